@@ -1,0 +1,70 @@
+# Shared build settings and small helpers for libraries, tests and fuzz targets.
+
+add_library(norvo_common_cfg INTERFACE)
+target_compile_features(norvo_common_cfg INTERFACE cxx_std_20)
+target_compile_options(norvo_common_cfg INTERFACE -Wall -Wextra)
+target_compile_definitions(norvo_common_cfg INTERFACE
+  QT_NO_CONTEXTLESS_CONNECT QT_USE_QSTRINGBUILDER QT_NO_FOREACH)
+if(NORVO_SANITIZE)
+  target_compile_options(norvo_common_cfg INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(norvo_common_cfg INTERFACE -fsanitize=address,undefined)
+endif()
+if(NORVO_FUZZ)
+  # Instrument our own code for coverage; the fuzz binaries add the libFuzzer driver.
+  target_compile_options(norvo_common_cfg INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(norvo_common_cfg INTERFACE -fsanitize=address,undefined)
+endif()
+
+# norvo_add_library(<name> SOURCES ... [LIBS ...])
+# One static library per layer; headers are included as "<layer>/<file>.h" from src/.
+function(norvo_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC norvo_common_cfg ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# norvo_add_qtest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT s] [LABELS ...])
+# A Qt Test executable registered with ctest; widgets run on the offscreen platform.
+function(norvo_add_qtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE norvo_common_cfg Qt6::Test ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    NORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NORVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# norvo_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# With NORVO_FUZZ: a libFuzzer binary fuzz_<name> (clang, ASan+UBSan).
+# Always: a ctest test replaying the committed corpus fuzz/corpus/<name>/ through a plain main().
+function(norvo_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+  if(NORVO_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE norvo_common_cfg ${ARG_LIBS})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  endif()
+  if(NOT NORVO_FUZZ AND NORVO_TESTS)
+    add_executable(replay_${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(replay_${name} PRIVATE norvo_common_cfg ${ARG_LIBS})
+    set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
+    set_tests_properties(replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+endfunction()

@@ -1,0 +1,173 @@
+#include "platform/qttcpsocket.h"
+
+#include "support/norvoerror.h"
+
+#include <QTcpSocket>
+
+QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
+
+QtTcpSocket::~QtTcpSocket() { detach(); }
+
+int QtTcpSocket::winsockError(QAbstractSocket::SocketError error) {
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return ErrConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return ErrConnectionAborted;
+    case QAbstractSocket::HostNotFoundError:
+        return ErrHostNotFound;
+    case QAbstractSocket::SocketAccessError:
+        return 10013;
+    case QAbstractSocket::SocketResourceError:
+        return 10055;
+    case QAbstractSocket::SocketTimeoutError:
+        return ErrTimedOut;
+    case QAbstractSocket::AddressInUseError:
+        return 10048;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return 10049;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return 10045;
+    case QAbstractSocket::NetworkError:
+        return ErrConnectionReset;
+    default:
+        return 10050;
+    }
+}
+
+QString QtTcpSocket::winsockText(int number) {
+    switch (number) {
+    case 10013:
+        return QStringLiteral("Permission denied");
+    case 10045:
+        return QStringLiteral("Operation not supported");
+    case 10048:
+        return QStringLiteral("Address in use");
+    case 10049:
+        return QStringLiteral("Address not available");
+    case ErrConnectionAborted:
+        return QStringLiteral("Connection closed by peer");
+    case ErrConnectionReset:
+        return QStringLiteral("Connection reset by peer");
+    case 10055:
+        return QStringLiteral("No buffer space available");
+    case ErrNotConnected:
+        return QStringLiteral("Socket is not connected");
+    case ErrTimedOut:
+        return QStringLiteral("Connection timed out");
+    case ErrConnectionRefused:
+        return QStringLiteral("Connection refused");
+    case ErrHostNotFound:
+        return QStringLiteral("Host not found");
+    default:
+        return QStringLiteral("Network is down");
+    }
+}
+
+void QtTcpSocket::connectToRemote() {
+    if (state() != Closed)
+        throw NorvoError(40020, QStringLiteral("TcpSocket"), QStringLiteral("Invalid operation at current state"));
+    m_failed = false;
+    m_peerClosed = false;
+    m_socket = new QTcpSocket(this);
+    QTcpSocket* s = m_socket;
+    s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(s, &QTcpSocket::connected, this, [this] { emit connected(); });
+    connect(s, &QTcpSocket::readyRead, this, &QtTcpSocket::onReadyRead);
+    connect(s, &QTcpSocket::disconnected, this, &QtTcpSocket::onDisconnected);
+    connect(s, &QTcpSocket::errorOccurred, this, &QtTcpSocket::onError);
+    s->connectToHost(remoteHost(), remotePort());
+}
+
+void QtTcpSocket::write(const QByteArray& bytes) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        throw NorvoError(ErrNotConnected, QStringLiteral("TcpSocket"), winsockText(ErrNotConnected));
+    if (m_socket->write(bytes) != bytes.size()) {
+        int number = winsockError(m_socket->error());
+        throw NorvoError(number, QStringLiteral("TcpSocket"), m_socket->errorString());
+    }
+}
+
+QByteArray QtTcpSocket::readAll() { return m_socket ? m_socket->readAll() : QByteArray(); }
+
+void QtTcpSocket::close() { detach(); }
+
+void QtTcpSocket::detach() {
+    m_failed = false;
+    m_peerClosed = false;
+    if (!m_socket)
+        return;
+    QTcpSocket* s = m_socket;
+    m_socket = nullptr;
+    disconnect(s, nullptr, this, nullptr);
+    s->setParent(nullptr);
+    if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) {
+        // Let the last lines (the "e" of a disconnect) reach the peer, then go.
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        QObject::connect(s, &QTcpSocket::errorOccurred, s, &QObject::deleteLater);
+        s->disconnectFromHost();
+        if (s->state() == QAbstractSocket::UnconnectedState)
+            s->deleteLater();
+    } else {
+        s->abort();
+        s->deleteLater();
+    }
+}
+
+TcpSocket::State QtTcpSocket::state() const {
+    if (!m_socket)
+        return Closed;
+    if (m_peerClosed)
+        return Closing;
+    if (m_failed)
+        return Error;
+    switch (m_socket->state()) {
+    case QAbstractSocket::UnconnectedState:
+        return Closed;
+    case QAbstractSocket::HostLookupState:
+        return ResolvingHost;
+    case QAbstractSocket::ConnectingState:
+        return Connecting;
+    case QAbstractSocket::ConnectedState:
+        return Connected;
+    case QAbstractSocket::ClosingState:
+        return Closing;
+    default:
+        return Open;
+    }
+}
+
+QString QtTcpSocket::localAddress() const {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return QString();
+    return m_socket->localAddress().toString();
+}
+
+void QtTcpSocket::onReadyRead() {
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        emit dataArrival(m_socket->bytesAvailable());
+}
+
+void QtTcpSocket::onDisconnected() {
+    if (!m_socket)
+        return;
+    if (m_socket->bytesAvailable() > 0)
+        emit dataArrival(m_socket->bytesAvailable());
+    if (m_socket && !m_failed && !m_peerClosed) {
+        m_peerClosed = true; // reported once; the owner closes to reuse the component
+        emit closed();
+    }
+}
+
+void QtTcpSocket::onError(QAbstractSocket::SocketError error) {
+    if (!m_socket || m_failed || m_peerClosed)
+        return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onDisconnected();
+        return;
+    }
+    m_failed = true;
+    int number = winsockError(error);
+    QString text = m_socket->errorString();
+    emit this->error(number, text.isEmpty() ? winsockText(number) : text);
+}

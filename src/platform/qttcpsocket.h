@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/tcpsocket.h"
+
+#include <QAbstractSocket>
+#include <QPointer>
+
+class QTcpSocket;
+
+// TcpSocket over QTcpSocket. Every connection gets its own QTcpSocket; a closed one is left to
+// flush its output and delete itself, so late signals of an old connection never reach us.
+class QtTcpSocket : public TcpSocket {
+    Q_OBJECT
+public:
+    explicit QtTcpSocket(QObject* parent = nullptr);
+    ~QtTcpSocket() override;
+
+    void connectToRemote() override;
+    void write(const QByteArray& bytes) override;
+    QByteArray readAll() override;
+    void close() override;
+    State state() const override;
+    QString localAddress() const override;
+
+    // The Winsock number and text for a Qt socket error.
+    static int winsockError(QAbstractSocket::SocketError error);
+    static QString winsockText(int number);
+
+private:
+    void onReadyRead();
+    void onDisconnected();
+    void onError(QAbstractSocket::SocketError error);
+    void detach();
+
+    QPointer<QTcpSocket> m_socket;
+    bool m_failed = false;
+    bool m_peerClosed = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Values that belong to the deployment rather than the program: the service's hosts, the
+// maker's host, outside addresses and the password key. They are read once from
+// "deployment.ini" beside the executable (or ../share/norvo-client/deployment.ini); every key
+// that is missing keeps the built-in default, which points at the local server on 127.0.0.1.
+struct Deployment {
+    QString germanChatHost = QStringLiteral("127.0.0.1");
+    QString germanWebHost = QStringLiteral("127.0.0.1:8080"); // may carry ":PORT"
+    QString internationalChatHost = QStringLiteral("127.0.0.1");
+    QString internationalWebHost = QStringLiteral("127.0.0.1:8080");
+    QString makerHost = QStringLiteral("127.0.0.1:8081");
+    QString productUrl = QStringLiteral("http://127.0.0.1:8080/client/");
+    QString faqUrl = QStringLiteral("http://127.0.0.1:8080/client/faq");
+    QString whoisUrl = QStringLiteral("http://127.0.0.1:8080/lookup/whois?query=");
+    QString traceUrl = QStringLiteral("http://127.0.0.1:8080/lookup/trace?query=");
+    // 40 characters; scrambles stored passwords where no keyring is available.
+    QString passwordKey = QStringLiteral("n0rv0-cl13nt-pr0f1l3-k3y-2026-de-FE-0036");
+
+    // The settings in force (loaded on first use).
+    static const Deployment& current();
+    // Reads `path` over the built-in defaults (used by tests and by current()).
+    static Deployment fromFile(const QString& path);
+    // Replaces the settings in force (tests, and programs given a file on their command line).
+    static void setCurrent(const Deployment& d);
+};

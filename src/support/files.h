@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// File-name helpers. Names never contain \ / : * ? " < > |.
+
+bool IsLegalFileName(const QString& name);
+// The name with those characters removed; "_" when nothing is left.
+QString SafeFileName(const QString& name);
+// name + extension, or name-0 ... name-999 + extension, whichever is free first in `folder`
+// (which ends in a separator); the folder is not part of the result.
+QString UniqueFileName(const QString& folder, const QString& name, const QString& extension);
+// True for an existing file; false for a folder or a missing path.
+bool FileExists(const QString& path);

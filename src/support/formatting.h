@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Numbers, colours and times as the windows and files show them.
+
+// Upper-case hexadecimal (two's complement), left-padded with "0" to `digits`; never cut.
+QString HexPad(qint32 value, int digits);
+
+// Exchanges the lowest and the third byte and clears the top byte (0x00BBGGRR <-> 0xRRGGBB).
+quint32 SwapRedBlue(quint32 colour);
+
+// «h:mm» or «h:mm:ss»; hours at least two digits when padHours.
+QString FormatDuration(qint64 seconds, bool withSeconds, bool padHours);
+
+// " @ hh:nn:ss" in local time.
+QString TimeSuffix();
+
+// The last measured round trip to the chat server in seconds; set by the main window.
+float Lag();
+void SetLag(float seconds);
+// Lag() cut (not rounded) to two decimals, with the user's decimal separator, then "s".
+QString LagText();

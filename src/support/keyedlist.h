@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <list>
+#include <utility>
+
+// The one keyed collection of the system: keys compare without regard to letter case,
+// items keep their insertion order, and adding an existing key fails (add() returns false,
+// the collection is unchanged). Lookups, additions and removals by key cost O(1); access by
+// position walks the list and is meant for small collections and for iteration in order.
+template <typename T>
+class KeyedList {
+public:
+    struct Entry {
+        QString key;
+        T value;
+    };
+    using const_iterator = typename std::list<Entry>::const_iterator;
+    using iterator = typename std::list<Entry>::iterator;
+
+    KeyedList() = default;
+    KeyedList(const KeyedList& other) { *this = other; }
+    KeyedList& operator=(const KeyedList& other) {
+        if (this != &other) {
+            clear();
+            for (const Entry& e : other.m_items)
+                add(e.key, e.value);
+        }
+        return *this;
+    }
+    KeyedList(KeyedList&&) noexcept = default;
+    KeyedList& operator=(KeyedList&&) noexcept = default;
+
+    static QString fold(const QString& key) { return key.toCaseFolded(); }
+
+    // Appends; false (and nothing changed) when the key is already present.
+    bool add(const QString& key, T value) {
+        QString folded = fold(key);
+        if (m_index.contains(folded))
+            return false;
+        m_items.push_back(Entry{key, std::move(value)});
+        m_index.insert(folded, std::prev(m_items.end()));
+        return true;
+    }
+    // Inserts before position `before` (0-based; clamped to the end); false when the key exists.
+    bool insert(qsizetype before, const QString& key, T value) {
+        QString folded = fold(key);
+        if (m_index.contains(folded))
+            return false;
+        auto pos = m_items.begin();
+        for (qsizetype i = 0; i < before && pos != m_items.end(); ++i)
+            ++pos;
+        auto it = m_items.insert(pos, Entry{key, std::move(value)});
+        m_index.insert(folded, it);
+        return true;
+    }
+
+    bool contains(const QString& key) const { return m_index.contains(fold(key)); }
+    qsizetype count() const { return qsizetype(m_items.size()); }
+    qsizetype size() const { return count(); }
+    bool isEmpty() const { return m_items.empty(); }
+
+    // Null when the key is absent.
+    T* find(const QString& key) {
+        auto it = m_index.find(fold(key));
+        return it == m_index.end() ? nullptr : &it.value()->value;
+    }
+    const T* find(const QString& key) const {
+        auto it = m_index.constFind(fold(key));
+        return it == m_index.cend() ? nullptr : &it.value()->value;
+    }
+    // The stored spelling of a key, or an empty text when absent.
+    QString storedKey(const QString& key) const {
+        auto it = m_index.constFind(fold(key));
+        return it == m_index.cend() ? QString() : it.value()->key;
+    }
+    T value(const QString& key, const T& fallback = T()) const {
+        const T* v = find(key);
+        return v ? *v : fallback;
+    }
+
+    bool remove(const QString& key) {
+        auto it = m_index.find(fold(key));
+        if (it == m_index.end())
+            return false;
+        m_items.erase(it.value());
+        m_index.erase(it);
+        return true;
+    }
+    // Removes the items from the last to the first.
+    void clear() {
+        while (!m_items.empty()) {
+            m_index.remove(fold(m_items.back().key));
+            m_items.pop_back();
+        }
+    }
+
+    // Position access, 0-based.
+    const Entry& entryAt(qsizetype i) const { return *std::next(m_items.begin(), i); }
+    Entry& entryAt(qsizetype i) { return *std::next(m_items.begin(), i); }
+    const T& at(qsizetype i) const { return entryAt(i).value; }
+    T& at(qsizetype i) { return entryAt(i).value; }
+    bool removeAt(qsizetype i) {
+        if (i < 0 || i >= count())
+            return false;
+        return remove(entryAt(i).key);
+    }
+
+    QStringList keys() const {
+        QStringList out;
+        out.reserve(count());
+        for (const Entry& e : m_items)
+            out << e.key;
+        return out;
+    }
+
+    const_iterator begin() const { return m_items.begin(); }
+    const_iterator end() const { return m_items.end(); }
+    iterator begin() { return m_items.begin(); }
+    iterator end() { return m_items.end(); }
+
+private:
+    std::list<Entry> m_items;
+    QHash<QString, iterator> m_index;
+};
