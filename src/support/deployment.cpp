@@ -1,1 +1,96 @@
-// implemented by the support library work
+#include "support/deployment.h"
+
+#include <optional>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A deployment file is a few lines; anything much larger is not one.
+constexpr qint64 kMaxFileSize = 256 * 1024;
+
+QString* field(Deployment& d, const QString& key) {
+    struct Entry {
+        const char* name;
+        QString Deployment::*member;
+    };
+    static const Entry entries[] = {
+        {"germanChatHost", &Deployment::germanChatHost},
+        {"germanWebHost", &Deployment::germanWebHost},
+        {"internationalChatHost", &Deployment::internationalChatHost},
+        {"internationalWebHost", &Deployment::internationalWebHost},
+        {"makerHost", &Deployment::makerHost},
+        {"productUrl", &Deployment::productUrl},
+        {"faqUrl", &Deployment::faqUrl},
+        {"whoisUrl", &Deployment::whoisUrl},
+        {"traceUrl", &Deployment::traceUrl},
+        {"passwordKey", &Deployment::passwordKey},
+    };
+    for (const Entry& e : entries)
+        if (key.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return &(d.*(e.member));
+    return nullptr;
+}
+
+std::optional<Deployment>& inForce() {
+    static std::optional<Deployment> settings;
+    return settings;
+}
+
+Deployment load() {
+    if (!QCoreApplication::instance())
+        return Deployment();
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString candidates[] = {dir + QStringLiteral("/deployment.ini"),
+                                  dir + QStringLiteral("/../share/norvo-client/deployment.ini")};
+    for (const QString& path : candidates)
+        if (QFile::exists(path))
+            return Deployment::fromFile(path);
+    return Deployment();
+}
+
+} // namespace
+
+// The file is plain "key = value" lines under a [deployment] section; ";" and "#" start
+// comment lines, and a value may be wrapped in double quotes. Unknown keys are ignored.
+Deployment Deployment::fromFile(const QString& path) {
+    Deployment d;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return d;
+    const QString text = QString::fromUtf8(file.readAll());
+    bool inSection = true; // keys before any section header count as well
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            inSection = line.mid(1, line.size() - 2)
+                            .trimmed()
+                            .compare(QLatin1String("deployment"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (!inSection || eq <= 0)
+            continue;
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (QString* target = field(d, line.left(eq).trimmed()))
+            *target = value;
+    }
+    return d;
+}
+
+const Deployment& Deployment::current() {
+    std::optional<Deployment>& settings = inForce();
+    if (!settings)
+        settings = load();
+    return *settings;
+}
+
+void Deployment::setCurrent(const Deployment& d) {
+    inForce() = d;
+}

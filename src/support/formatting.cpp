@@ -1,1 +1,51 @@
-// implemented by the support library work
+#include "support/formatting.h"
+
+#include <cmath>
+#include <QLocale>
+#include <QTime>
+
+namespace {
+float g_lag = 0.0f;
+}
+
+QString HexPad(qint32 value, int digits) {
+    return QString::number(quint32(value), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+quint32 SwapRedBlue(quint32 colour) {
+    return ((colour >> 16) & 0xFF) | (colour & 0xFF00) | ((colour & 0xFF) << 16);
+}
+
+QString FormatDuration(qint64 seconds, bool withSeconds, bool padHours) {
+    const bool negative = seconds < 0;
+    const quint64 s = negative ? quint64(0) - quint64(seconds) : quint64(seconds);
+    const quint64 hours = s / 3600;
+    const quint64 minutes = (s % 3600) / 60;
+    const quint64 rest = s % 60;
+    QString out = QString::number(hours).rightJustified(padHours ? 2 : 1, QLatin1Char('0'));
+    out += QLatin1Char(':') + QString::number(minutes).rightJustified(2, QLatin1Char('0'));
+    if (withSeconds)
+        out += QLatin1Char(':') + QString::number(rest).rightJustified(2, QLatin1Char('0'));
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+QString TimeSuffix() {
+    return QStringLiteral(" @ ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+}
+
+float Lag() {
+    return g_lag;
+}
+
+void SetLag(float seconds) {
+    g_lag = seconds;
+}
+
+QString LagText() {
+    // Cut in single precision, as the value is kept: 0.29 stays 0.29, not 0.28.
+    const float hundredths = std::trunc(g_lag * 100.0f);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(double(hundredths) / 100.0, 'f', QLocale::FloatingPointShortest) +
+           QLatin1Char('s');
+}

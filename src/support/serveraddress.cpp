@@ -1,1 +1,26 @@
-// implemented by the support library work
+#include "support/serveraddress.h"
+
+#include "support/deployment.h"
+
+ServerAddressResult ServerAddress(int serverChoice) {
+    const Deployment& d = Deployment::current();
+    ServerAddressResult r;
+    switch (serverChoice) {
+    case 1:
+        r.chatHost = d.internationalChatHost;
+        r.webHost = d.internationalWebHost;
+        r.chatPort = 3001;
+        break;
+    case 2:
+        r.chatHost = d.germanChatHost;
+        r.webHost = d.germanWebHost;
+        r.chatPort = 3004;
+        break;
+    default:
+        r.chatHost = d.germanChatHost;
+        r.webHost = d.germanWebHost;
+        r.chatPort = 3003;
+        break;
+    }
+    return r;
+}
