@@ -18,7 +18,7 @@
 //
 // Challenge: the answer to the server's login challenge. The key is 20 characters. The answer
 //   is 8 bytes drawn from a 64-character alphabet [A-Za-z0-9.-], so it never holds a line feed,
-//   a carriage return or "#". Computation: a 64-bit FNV-1a hash over the key's bytes and the five
+//   a carriage return or "#". Computation: a 64-bit FNV-1a hash over the key's UTF-8 bytes and the five
 //   values (little-endian, 4 bytes each), then for byte i (0..7): h = h * 6364136223846793005 +
 //   1442695040888963407 (mod 2^64), answer[i] = alphabet[(h >> 58) & 63]. The local server
 //   verifies answers with this same function.

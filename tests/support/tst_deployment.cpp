@@ -1,0 +1,107 @@
+// Deployment settings and the server table built on them.
+#include "support/deployment.h"
+#include "support/serveraddress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool sameSettings(const Deployment& a, const Deployment& b) {
+    return a.germanChatHost == b.germanChatHost && a.germanWebHost == b.germanWebHost &&
+           a.internationalChatHost == b.internationalChatHost &&
+           a.internationalWebHost == b.internationalWebHost && a.makerHost == b.makerHost &&
+           a.productUrl == b.productUrl && a.faqUrl == b.faqUrl && a.whoisUrl == b.whoisUrl &&
+           a.traceUrl == b.traceUrl && a.passwordKey == b.passwordKey;
+}
+
+} // namespace
+
+class TestDeployment : public QObject {
+    Q_OBJECT
+private slots:
+    void shippedFileHoldsTheDefaults();
+    void shippedFileIsBesideThePrograms();
+    void missingFileKeepsDefaults();
+    void readsKeysOverDefaults();
+    void serverAddress_data();
+    void serverAddress();
+};
+
+void TestDeployment::shippedFileHoldsTheDefaults() {
+    const QString path = QStringLiteral(NORVO_SOURCE_DIR "/src/support/deployment.ini");
+    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(sameSettings(Deployment::fromFile(path), Deployment()));
+    QCOMPARE(Deployment().passwordKey.size(), 40);
+}
+
+void TestDeployment::shippedFileIsBesideThePrograms() {
+    QVERIFY(QFileInfo::exists(QStringLiteral(NORVO_BIN_DIR "/deployment.ini")));
+}
+
+void TestDeployment::missingFileKeepsDefaults() {
+    QVERIFY(sameSettings(Deployment::fromFile(QStringLiteral("/nonexistent/deployment.ini")), Deployment()));
+}
+
+void TestDeployment::readsKeysOverDefaults() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deployment.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; comment\r\n"
+            "# another comment\n"
+            "germanChatHost = chat.example.de\r\n"
+            "[deployment]\n"
+            "GERMANWEBHOST=web.example.de:8443\n"
+            "whoisUrl = \"http://lookup.example/whois?q=\"\n"
+            "passwordKey = ;#=starts with odd characters\n"
+            "unknownKey = ignored\n"
+            "no equals sign here\n"
+            "[other]\n"
+            "makerHost = not.this.one\n");
+    f.close();
+    const Deployment d = Deployment::fromFile(path);
+    QCOMPARE(d.germanChatHost, QStringLiteral("chat.example.de"));
+    QCOMPARE(d.germanWebHost, QStringLiteral("web.example.de:8443"));
+    QCOMPARE(d.whoisUrl, QStringLiteral("http://lookup.example/whois?q="));
+    QCOMPARE(d.passwordKey, QStringLiteral(";#=starts with odd characters"));
+    QCOMPARE(d.makerHost, Deployment().makerHost);
+    QCOMPARE(d.internationalChatHost, Deployment().internationalChatHost);
+}
+
+void TestDeployment::serverAddress_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("chatHost");
+    QTest::addColumn<int>("chatPort");
+    QTest::addColumn<QString>("webHost");
+    QTest::newRow("Deutsch") << 0 << "chat.de" << 3003 << "web.de:8080";
+    QTest::newRow("International") << 1 << "chat.int" << 3001 << "web.int";
+    QTest::newRow("Erotic uses the German hosts") << 2 << "chat.de" << 3004 << "web.de:8080";
+    QTest::newRow("unknown choice") << 7 << "chat.de" << 3003 << "web.de:8080";
+    QTest::newRow("negative choice") << -1 << "chat.de" << 3003 << "web.de:8080";
+}
+
+void TestDeployment::serverAddress() {
+    QFETCH(int, choice);
+    QFETCH(QString, chatHost);
+    QFETCH(int, chatPort);
+    QFETCH(QString, webHost);
+    const Deployment saved = Deployment::current();
+    Deployment d;
+    d.germanChatHost = QStringLiteral("chat.de");
+    d.germanWebHost = QStringLiteral("web.de:8080");
+    d.internationalChatHost = QStringLiteral("chat.int");
+    d.internationalWebHost = QStringLiteral("web.int");
+    Deployment::setCurrent(d);
+    const ServerAddressResult r = ServerAddress(choice);
+    Deployment::setCurrent(saved);
+    QCOMPARE(r.chatHost, chatHost);
+    QCOMPARE(int(r.chatPort), chatPort);
+    QCOMPARE(r.webHost, webHost);
+}
+
+QTEST_GUILESS_MAIN(TestDeployment)
+#include "tst_deployment.moc"

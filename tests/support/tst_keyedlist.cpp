@@ -1,0 +1,131 @@
+// The keyed collection: case-insensitive keys, insertion order, failing duplicates.
+#include "support/keyedlist.h"
+
+#include <memory>
+#include <QTest>
+
+class TestKeyedList : public QObject {
+    Q_OBJECT
+private slots:
+    void caseInsensitiveKeys();
+    void duplicateAddFails();
+    void keepsInsertionOrder();
+    void insertAtPosition();
+    void removeKeepsTheRest();
+    void copyIsIndependent();
+    void moveOnlyValues();
+    void foldsBeyondAscii();
+};
+
+void TestKeyedList::caseInsensitiveKeys() {
+    KeyedList<int> list;
+    QVERIFY(list.add(QStringLiteral("Anna"), 1));
+    QVERIFY(list.contains(QStringLiteral("ANNA")));
+    QVERIFY(list.contains(QStringLiteral("anna")));
+    QCOMPARE(*list.find(QStringLiteral("aNNa")), 1);
+    QCOMPARE(list.storedKey(QStringLiteral("ANNA")), QStringLiteral("Anna"));
+    QCOMPARE(list.value(QStringLiteral("bob"), -1), -1);
+    QVERIFY(!list.find(QStringLiteral("bob")));
+    QCOMPARE(list.storedKey(QStringLiteral("bob")), QString());
+}
+
+void TestKeyedList::duplicateAddFails() {
+    KeyedList<QString> list;
+    QVERIFY(list.add(QStringLiteral("Chan"), QStringLiteral("first")));
+    QVERIFY(!list.add(QStringLiteral("CHAN"), QStringLiteral("second")));
+    QVERIFY(!list.insert(0, QStringLiteral("chan"), QStringLiteral("third")));
+    QCOMPARE(list.count(), 1);
+    QCOMPARE(list.value(QStringLiteral("chan")), QStringLiteral("first"));
+    QCOMPARE(list.storedKey(QStringLiteral("chan")), QStringLiteral("Chan"));
+}
+
+void TestKeyedList::keepsInsertionOrder() {
+    KeyedList<int> list;
+    const QStringList keys{"zeta", "Alpha", "mu", "beta"};
+    for (int i = 0; i < keys.size(); ++i)
+        QVERIFY(list.add(keys[i], i));
+    QCOMPARE(list.keys(), keys);
+    QStringList walked;
+    for (const auto& e : list)
+        walked << e.key;
+    QCOMPARE(walked, keys);
+    for (int i = 0; i < keys.size(); ++i) {
+        QCOMPARE(list.at(i), i);
+        QCOMPARE(list.entryAt(i).key, keys[i]);
+    }
+}
+
+void TestKeyedList::insertAtPosition() {
+    KeyedList<int> list;
+    list.add(QStringLiteral("a"), 1);
+    list.add(QStringLiteral("c"), 3);
+    QVERIFY(list.insert(1, QStringLiteral("b"), 2));
+    QVERIFY(list.insert(0, QStringLiteral("first"), 0));
+    QVERIFY(list.insert(99, QStringLiteral("last"), 4));
+    QCOMPARE(list.keys(), (QStringList{"first", "a", "b", "c", "last"}));
+    QCOMPARE(*list.find(QStringLiteral("B")), 2);
+}
+
+void TestKeyedList::removeKeepsTheRest() {
+    KeyedList<int> list;
+    for (const char* k : {"a", "b", "c", "d"})
+        list.add(QString::fromLatin1(k), k[0]);
+    QVERIFY(list.remove(QStringLiteral("B")));
+    QVERIFY(!list.remove(QStringLiteral("b")));
+    QVERIFY(list.removeAt(0));
+    QVERIFY(!list.removeAt(5));
+    QVERIFY(!list.removeAt(-1));
+    QCOMPARE(list.keys(), (QStringList{"c", "d"}));
+    QVERIFY(!list.contains(QStringLiteral("a")));
+    // A removed key can be added again, at the end.
+    QVERIFY(list.add(QStringLiteral("A"), 'A'));
+    QCOMPARE(list.keys(), (QStringList{"c", "d", "A"}));
+    QCOMPARE(list.value(QStringLiteral("d")), int('d'));
+    list.clear();
+    QVERIFY(list.isEmpty());
+    QVERIFY(!list.contains(QStringLiteral("c")));
+    QVERIFY(list.add(QStringLiteral("c"), 1));
+}
+
+void TestKeyedList::copyIsIndependent() {
+    KeyedList<int> a;
+    a.add(QStringLiteral("x"), 1);
+    a.add(QStringLiteral("y"), 2);
+    KeyedList<int> b = a;
+    *b.find(QStringLiteral("x")) = 10;
+    b.remove(QStringLiteral("y"));
+    b.add(QStringLiteral("z"), 3);
+    QCOMPARE(a.keys(), (QStringList{"x", "y"}));
+    QCOMPARE(a.value(QStringLiteral("x")), 1);
+    QCOMPARE(b.keys(), (QStringList{"x", "z"}));
+    // The copy's index points into its own items: lookups after the source is gone still work.
+    {
+        KeyedList<int> source;
+        source.add(QStringLiteral("k"), 7);
+        b = source;
+    }
+    QCOMPARE(b.value(QStringLiteral("K")), 7);
+    QVERIFY(b.remove(QStringLiteral("k")));
+    QVERIFY(b.isEmpty());
+    const KeyedList<int>& self = a;
+    a = self;
+    QCOMPARE(a.count(), 2);
+}
+
+void TestKeyedList::moveOnlyValues() {
+    KeyedList<std::shared_ptr<int>> list;
+    list.add(QStringLiteral("p"), std::make_shared<int>(5));
+    KeyedList<std::shared_ptr<int>> moved = std::move(list);
+    QCOMPARE(**moved.find(QStringLiteral("P")), 5);
+    QVERIFY(moved.remove(QStringLiteral("p")));
+}
+
+void TestKeyedList::foldsBeyondAscii() {
+    KeyedList<int> list;
+    QVERIFY(list.add(QStringLiteral(u"Ärger"), 1));
+    QVERIFY(list.contains(QStringLiteral(u"ärger")));
+    QVERIFY(!list.add(QStringLiteral(u"ÄRGER"), 2));
+}
+
+QTEST_GUILESS_MAIN(TestKeyedList)
+#include "tst_keyedlist.moc"
