@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// Cuts the chat socket's byte stream into lines at line feeds. It knows nothing about commands.
+//
+// Lines are handed out as views into the buffer; consumed bytes are skipped by an offset and
+// only compacted away when new bytes are appended, so a pass costs time in proportion to the
+// bytes received. Appending or clearing invalidates earlier views.
+//
+// One line may hold at most MaxLineLength bytes. A server that never sends a line feed must not
+// grow the buffer without bound: a longer line is reported once as OverLong and its bytes are
+// dropped up to and including its line feed. The longest legitimate line, a channel user list
+// of 10 000 users, is about 250 KB.
+class LineCutter {
+public:
+    static constexpr qsizetype MaxLineLength = 1024 * 1024;
+
+    enum class Result {
+        None,     // no complete line buffered
+        Line,     // `line` holds the next line, without its line feed
+        OverLong, // a line over MaxLineLength was dropped (or is being dropped)
+    };
+
+    void append(QByteArrayView bytes);
+    Result next(QByteArrayView& line);
+    void clear();
+
+    // Bytes held that are not yet handed out.
+    qsizetype buffered() const { return m_buf.size() - m_pos; }
+
+private:
+    QByteArray m_buf;
+    qsizetype m_pos = 0;       // start of the first line not yet handed out
+    qsizetype m_scan = 0;      // m_buf holds no line feed in [m_pos, m_scan)
+    bool m_discarding = false; // dropping the rest of an over-long line up to its line feed
+};

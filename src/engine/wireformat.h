@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVarLengthArray>
+
+// The chat protocol's line format, on the bytes of one line:
+//
+//   line    = command fields            (no line feed; one byte per character)
+//   command = one byte
+//   fields  = field *("#" field)        (field 0 follows the command letter directly)
+//
+// There is no escape: only the last field of a line may hold "#" (free text is always last).
+// Free text is UTF-8; names, channels, topics and URLs are one byte per character.
+//
+// These helpers follow the rules of the text helpers in support/textfields.h (SplitFields,
+// GetField) but work on byte views, so the receive pass cuts fields without building a text for
+// every field. The tests hold the two against each other.
+namespace wire {
+
+using Fields = QVarLengthArray<QByteArrayView, 16>;
+
+// SplitFields on bytes: fields from index `start`, separated by `sep`, at most `maxFields` of them
+// (the last one then holds the rest, separators included; <= 0 means no limit). A trailing
+// separator produces no empty last field. Returns the number of fields; `out` holds them.
+qsizetype splitFields(qsizetype start, QByteArrayView text, Fields& out, char sep = '#',
+                      qsizetype maxFields = 0);
+
+// SplitFields of the text with one separator appended: every field up to the end, an empty
+// last one included. The protocol uses this where a list's trailing empty field counts.
+qsizetype splitAll(qsizetype start, QByteArrayView text, Fields& out, char sep = '#');
+
+// GetField on bytes: from index `start` up to the first "#" at or after it; without one, the
+// rest when `toEnd`, else nothing.
+QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd = true);
+
+// The numeric value of the leading digits (an optional "-" before them), saturated to 32 bits;
+// 0 when there are none.
+qint32 toInt(QByteArrayView text);
+
+// A byte string as text: one character per byte.
+inline QString text(QByteArrayView bytes) {
+    return QString::fromLatin1(bytes);
+}
+
+// Argument checks of the outbound commands.
+bool isLegalNick(QStringView text);    // non-empty; no space, "#", CR or LF
+bool isLegalChn(QStringView text);     // non-empty; no "#", CR or LF
+bool isLegalArg(QStringView text);     // may be empty; no "#", CR or LF
+bool isLegalMessage(QStringView text); // not empty, not only spaces; no CR or LF ("#" allowed)
+
+// Chat and dialog messages travel with at most this many characters.
+constexpr qsizetype MaxMessageLength = 900;
+
+// The first MaxMessageLength characters; a surrogate pair is never split (the cut then falls
+// before it).
+QString cutMessage(const QString& text);
+
+// Idle seconds as «45s» or «2m5s».
+QString idleText(qint32 seconds);
+
+} // namespace wire

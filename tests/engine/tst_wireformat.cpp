@@ -1,0 +1,261 @@
+// The byte-level field helpers against the support library's text helpers, the argument checks,
+// and the line cutter's framing and cap.
+#include "engine/linecutter.h"
+#include "engine/wireformat.h"
+#include "support/encoding.h"
+#include "support/textfields.h"
+
+#include <QtTest>
+
+class TestWireFormat : public QObject {
+    Q_OBJECT
+private slots:
+    void splitFields_data();
+    void splitFields();
+    void splitAll_data();
+    void splitAll();
+    void getField_data();
+    void getField();
+    void toInt_data();
+    void toInt();
+    void checks_data();
+    void checks();
+    void cutMessage_data();
+    void cutMessage();
+    void idleText();
+
+    void cutterSplitsAtLineFeeds();
+    void cutterDropsOverLongLine();
+    void cutterKeepsLineAtCap();
+    void cutterDropsOverLongCompleteLine();
+    void cutterMemoryStaysBounded();
+};
+
+static QStringList viewsToText(const wire::Fields& f) {
+    QStringList out;
+    for (QByteArrayView v : f)
+        out << BytesToText(v);
+    return out;
+}
+
+void TestWireFormat::splitFields_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxFields");
+    QTest::newRow("limit keeps the rest") << 1 << QByteArray("gchan#nick#0#a#hello#world") << 5;
+    QTest::newRow("trailing separator") << 0 << QByteArray("a#") << 0;
+    QTest::newRow("empty") << 0 << QByteArray("") << 0;
+    QTest::newRow("empty inner field") << 0 << QByteArray("a##b") << 0;
+    QTest::newRow("two trailing") << 0 << QByteArray("a#b##") << 0;
+    QTest::newRow("only the command") << 1 << QByteArray("g") << 0;
+    QTest::newRow("command and separator") << 1 << QByteArray("g#") << 0;
+    QTest::newRow("limit hit at the trailing sep") << 0 << QByteArray("a#b#") << 2;
+    QTest::newRow("limit one") << 0 << QByteArray("a#b#c") << 1;
+    QTest::newRow("start past end") << 5 << QByteArray("abc") << 0;
+    QTest::newRow("start 3") << 3 << QByteArray("~a#1#2#3#4#5") << 0;
+    QTest::newRow("only separators") << 0 << QByteArray("###") << 0;
+}
+
+void TestWireFormat::splitFields() {
+    QFETCH(int, start);
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxFields);
+    QStringList expected;
+    const int n = SplitFields(start, BytesToText(text), expected, QStringLiteral("#"), maxFields);
+    wire::Fields f;
+    QCOMPARE(wire::splitFields(start, text, f, '#', maxFields), qsizetype(n));
+    QCOMPARE(viewsToText(f), expected);
+}
+
+void TestWireFormat::splitAll_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("user entry with flags") << 0 << QByteArray("Anna:6:a");
+    QTest::newRow("user entry, empty flags") << 0 << QByteArray("Bob:0:");
+    QTest::newRow("user entry, no flags") << 0 << QByteArray("Carl:4");
+    QTest::newRow("channel info") << 1 << QByteArray("oLobby#5#Topic");
+    QTest::newRow("channel info, empty url") << 1 << QByteArray("oLobby#5#Topic#");
+    QTest::newRow("bare command") << 1 << QByteArray("o");
+    QTest::newRow("empty") << 0 << QByteArray("");
+}
+
+void TestWireFormat::splitAll() {
+    QFETCH(int, start);
+    QFETCH(QByteArray, text);
+    const char sep = text.contains(':') ? ':' : '#';
+    QStringList expected;
+    const int n =
+        SplitFields(start, BytesToText(QByteArray(text + sep)), expected, QString(QLatin1Char(sep)), 0);
+    wire::Fields f;
+    QCOMPARE(wire::splitAll(start, text, f, sep), qsizetype(n));
+    QCOMPARE(viewsToText(f), expected);
+}
+
+void TestWireFormat::getField_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<bool>("toEnd");
+    QTest::newRow("nick") << QByteArray("aAlice#xyz") << 1 << true;
+    QTest::newRow("to end") << QByteArray("pServer7") << 1 << true;
+    QTest::newRow("not to end") << QByteArray("pServer7") << 1 << false;
+    QTest::newRow("from the fourth") << QByteArray("=g#Anna") << 3 << true;
+    QTest::newRow("past the end") << QByteArray("=g#") << 3 << true;
+    QTest::newRow("empty field") << QByteArray("x#") << 1 << true;
+}
+
+void TestWireFormat::getField() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(bool, toEnd);
+    QCOMPARE(BytesToText(wire::getField(text, start, toEnd)),
+             GetField(BytesToText(text), QStringLiteral("#"), start, toEnd));
+}
+
+void TestWireFormat::toInt_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<qint32>("value");
+    QTest::newRow("plain") << QByteArray("125") << 125;
+    QTest::newRow("leading digits") << QByteArray("12abc") << 12;
+    QTest::newRow("no digits") << QByteArray("abc") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("negative") << QByteArray("-7") << -7;
+    QTest::newRow("too large") << QByteArray("99999999999999999999") << std::numeric_limits<qint32>::max();
+    QTest::newRow("too small") << QByteArray("-99999999999999999999") << std::numeric_limits<qint32>::min();
+}
+
+void TestWireFormat::toInt() {
+    QFETCH(QByteArray, text);
+    QFETCH(qint32, value);
+    QCOMPARE(wire::toInt(text), value);
+}
+
+void TestWireFormat::checks_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("nick");
+    QTest::addColumn<bool>("chn");
+    QTest::addColumn<bool>("arg");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("plain") << "Anna" << true << true << true << true;
+    QTest::newRow("space") << "Mein Raum" << false << true << true << true;
+    QTest::newRow("hash") << "a#b" << false << false << false << true;
+    QTest::newRow("cr") << "a\rb" << false << false << false << false;
+    QTest::newRow("lf") << "a\nb" << false << false << false << false;
+    QTest::newRow("empty") << "" << false << false << true << false;
+    QTest::newRow("spaces only") << "   " << false << true << true << false;
+    QTest::newRow("umlaut") << QString::fromUtf8("Jürgen") << true << true << true << true;
+}
+
+void TestWireFormat::checks() {
+    QFETCH(QString, text);
+    QFETCH(bool, nick);
+    QFETCH(bool, chn);
+    QFETCH(bool, arg);
+    QFETCH(bool, message);
+    QCOMPARE(wire::isLegalNick(text), nick);
+    QCOMPARE(wire::isLegalChn(text), chn);
+    QCOMPARE(wire::isLegalArg(text), arg);
+    QCOMPARE(wire::isLegalMessage(text), message);
+}
+
+void TestWireFormat::cutMessage_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cut");
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("short") << "Hallo"
+                           << "Hallo";
+    QTest::newRow("exactly 900") << QString(900, u'x') << QString(900, u'x');
+    QTest::newRow("1000") << QString(1000, u'x') << QString(900, u'x');
+    QTest::newRow("pair across the cut") << QString(899, u'x') + smiley + u"yy" << QString(899, u'x');
+    QTest::newRow("pair before the cut")
+        << QString(898, u'x') + smiley + u"yy" << QString(898, u'x') + smiley;
+}
+
+void TestWireFormat::cutMessage() {
+    QFETCH(QString, text);
+    QFETCH(QString, cut);
+    QCOMPARE(wire::cutMessage(text), cut);
+}
+
+void TestWireFormat::idleText() {
+    QCOMPARE(wire::idleText(45), QStringLiteral("45s"));
+    QCOMPARE(wire::idleText(59), QStringLiteral("59s"));
+    QCOMPARE(wire::idleText(60), QStringLiteral("1m0s"));
+    QCOMPARE(wire::idleText(125), QStringLiteral("2m5s"));
+    QCOMPARE(wire::idleText(7384), QStringLiteral("123m4s"));
+}
+
+static QList<QByteArray> drain(LineCutter& cutter, int* overLong = nullptr) {
+    QList<QByteArray> lines;
+    for (;;) {
+        QByteArrayView line;
+        const auto r = cutter.next(line);
+        if (r == LineCutter::Result::None)
+            return lines;
+        if (r == LineCutter::Result::OverLong) {
+            if (overLong)
+                ++*overLong;
+            continue;
+        }
+        lines << line.toByteArray();
+    }
+}
+
+void TestWireFormat::cutterSplitsAtLineFeeds() {
+    LineCutter c;
+    c.append("J1\nJ2\nJ3");
+    QCOMPARE(drain(c), (QList<QByteArray>{"J1", "J2"}));
+    QCOMPARE(c.buffered(), 2);
+    c.append("4\n\nJ5\n");
+    QCOMPARE(drain(c), (QList<QByteArray>{"J34", "", "J5"}));
+    QCOMPARE(c.buffered(), 0);
+}
+
+void TestWireFormat::cutterDropsOverLongLine() {
+    // 8 MiB without a line feed in 64 KiB pieces: one report, then the next line comes through.
+    LineCutter c;
+    int overLong = 0;
+    const QByteArray piece(64 * 1024, 'x');
+    for (int i = 0; i < 128; ++i) {
+        c.append(piece);
+        QVERIFY(drain(c, &overLong).isEmpty());
+        QVERIFY(c.buffered() <= LineCutter::MaxLineLength + piece.size());
+    }
+    QCOMPARE(overLong, 1);
+    c.append("tail of the long one\nJ1\n");
+    QCOMPARE(drain(c, &overLong), (QList<QByteArray>{"J1"}));
+    QCOMPARE(overLong, 1);
+}
+
+void TestWireFormat::cutterKeepsLineAtCap() {
+    LineCutter c;
+    QByteArray line(LineCutter::MaxLineLength, 'j');
+    c.append(line.left(1000));
+    QVERIFY(drain(c).isEmpty());
+    c.append(QByteArray(line.mid(1000) + "\nJ1\n"));
+    int overLong = 0;
+    const auto lines = drain(c, &overLong);
+    QCOMPARE(overLong, 0);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].size(), LineCutter::MaxLineLength);
+}
+
+void TestWireFormat::cutterDropsOverLongCompleteLine() {
+    LineCutter c;
+    c.append(QByteArray("J0\n" + QByteArray(LineCutter::MaxLineLength + 1, 'x') + "\nJ1\n"));
+    int overLong = 0;
+    QCOMPARE(drain(c, &overLong), (QList<QByteArray>{"J0", "J1"}));
+    QCOMPARE(overLong, 1);
+}
+
+void TestWireFormat::cutterMemoryStaysBounded() {
+    // Many short lines through one cutter: consumed bytes never pile up.
+    LineCutter c;
+    for (int i = 0; i < 10000; ++i) {
+        c.append("J12345\nJ6");
+        drain(c);
+        QVERIFY(c.buffered() <= 2);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestWireFormat)
+#include "tst_wireformat.moc"
