@@ -1,0 +1,364 @@
+#include "app/norvoapplication.h"
+
+#include "app/keychainstore.h"
+#include "app/xmldocument.h"
+#include "app/xmlheaders.h"
+#include "support/blob.h"
+#include "support/files.h"
+#include "support/norvoerror.h"
+#include "support/textfields.h"
+
+#include <cmath>
+#include <optional>
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMediaDevices>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUrl>
+
+static void initIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+const QString GlobalNamespace = QStringLiteral("urn:schemas-quillmoor:norvo-globals-v1");
+
+QString withSeparator(QString folder) {
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+XMLNodePtr child(const XMLNodePtr& parent, const QString& name, const QString& id = QString()) {
+    if (!parent)
+        return nullptr;
+    if (id.isEmpty())
+        return parent->First(name);
+    return parent->Children().IsElement(name, id) ? parent->Children().Item(name, id) : nullptr;
+}
+
+std::optional<QString> attr(const XMLNodePtr& node, const QString& name) {
+    if (!node || !node->Attributes().IsElement(name))
+        return std::nullopt;
+    return node->Attributes().Item(name)->Value();
+}
+
+std::optional<bool> toBool(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number != 0.0;
+}
+
+std::optional<float> toWhole(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const double number = text->trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number) || std::fabs(number) > 2147483647.0)
+        return std::nullopt;
+    return float(std::nearbyint(number));
+}
+
+QString numberText(float value) {
+    return QString::number(double(value), 'g', 9);
+}
+
+} // namespace
+
+NorvoApplication::NorvoApplication(const QString& dataDir, QObject* parent)
+    : QObject(parent), m_secrets(std::make_shared<KeychainStore>()) {
+    initIconResources();
+    m_path = withSeparator(dataDir.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                     QStringLiteral("/norvo-client")
+                               : QDir(dataDir).absolutePath());
+    m_os = QSysInfo::prettyProductName();
+    if (QCoreApplication::instance()) {
+        const QString exeDir = QCoreApplication::applicationDirPath();
+        m_shippedThemes = exeDir + QStringLiteral("/themes");
+        if (!QFileInfo(m_shippedThemes).isDir())
+            m_shippedThemes = exeDir + QStringLiteral("/../share/norvo-client/themes");
+    }
+
+    DefaultProfile = NewProfile();
+    DefaultProfile->SetIsDefault(true);
+
+    // The work area in twips, as the main window's placement is kept.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            const double dpiX = screen->logicalDotsPerInchX() > 0 ? screen->logicalDotsPerInchX() : 96;
+            const double dpiY = screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96;
+            FMWidth = float(std::round(area.width() * 1440.0 / dpiX));
+            FMHeight = float(std::round(area.height() * 1440.0 / dpiY));
+        }
+    }
+}
+
+NorvoApplication::~NorvoApplication() = default;
+
+void NorvoApplication::SetSecretStore(std::shared_ptr<SecretStore> store) {
+    m_secrets = std::move(store);
+    DefaultProfile->SetSecrets(m_secrets.get());
+    for (auto& entry : Profiles)
+        entry.value->SetSecrets(m_secrets.get());
+}
+
+std::shared_ptr<NorvoProfile> NorvoApplication::NewProfile() const {
+    return std::make_shared<NorvoProfile>(m_path + QStringLiteral("profiles/"), m_secrets.get());
+}
+
+// ---------------------------------------------------------------- start-up
+
+void NorvoApplication::Initialize() {
+    readGlobal();
+    QDir root(m_path);
+    root.mkpath(QStringLiteral("chatlog/channels"));
+    root.mkpath(QStringLiteral("chatlog/dialogs"));
+    installThemes();
+    DefaultProfile->Initialize(QStringLiteral("default"), QString());
+    loadProfiles();
+    if (const auto* last = Profiles.find(m_lastUser); last && !m_lastUser.isEmpty())
+        SetCurrentProfile(*last);
+}
+
+void NorvoApplication::readGlobal() {
+    XMLDocument doc;
+    XMLNodePtr top;
+    try {
+        doc.Load(m_path + QStringLiteral("global.xml"));
+        top = doc.First();
+    } catch (const NorvoError&) {
+        return;
+    }
+    if (!top)
+        return;
+    m_uuid = top->ID();
+    if (m_uuid.size() != 38)
+        m_uuid = NewGUID();
+
+    if (const XMLNodePtr last = child(top, "prop", "lastuser"))
+        m_lastUser = last->Text();
+    if (const auto show = toBool(attr(child(top, "prop", "autoshowlogin"), "value")))
+        AutoShowLogin = *show;
+    const XMLNodePtr main = child(top, "window", "main");
+    const std::pair<const char*, float*> placement[] = {
+        {"left", &FMLeft}, {"top", &FMTop}, {"width", &FMWidth}, {"height", &FMHeight}};
+    for (const auto& [name, field] : placement) {
+        if (const auto value = toWhole(attr(main, QLatin1String(name))))
+            *field = *value;
+    }
+    if (const XMLNodePtr games = child(top, "games")) {
+        Games.clear();
+        for (const XMLNodePtr& entry : games->EnumChildrenByName("game")) {
+            NorvoGame game{entry->ID(), attr(entry, "class").value_or(QString()), entry->Text()};
+            if (!game.ID.isEmpty() && !game.JavaClass.isEmpty() && !game.Name.isEmpty())
+                Games.add(game.ID, game);
+        }
+    }
+    if (const XMLNodePtr tips = child(top, "tips")) {
+        if (const auto show = toBool(attr(tips, "value")))
+            ShowTips = *show;
+        for (const XMLNodePtr& entry : tips->EnumChildrenByName("tip")) {
+            if (!entry->Text().isEmpty())
+                m_tips << entry->Text();
+        }
+    }
+}
+
+// Shipped sounds are copied file by file where the user's theme folder lacks them, so the user
+// can replace any of them and an update adds only what is new.
+void NorvoApplication::installThemes() {
+    QDir themes(m_path);
+    themes.mkpath(QStringLiteral("themes"));
+    if (m_shippedThemes.isEmpty() || !QFileInfo(m_shippedThemes).isDir())
+        return;
+    const QDir shipped(m_shippedThemes);
+    for (const QString& theme : shipped.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = m_path + QStringLiteral("themes/") + theme + QLatin1Char('/');
+        QDir().mkpath(target);
+        const QDir source(shipped.filePath(theme));
+        for (const QString& file : source.entryList(QDir::Files)) {
+            if (!QFileInfo::exists(target + file))
+                QFile::copy(source.filePath(file), target + file);
+        }
+    }
+}
+
+void NorvoApplication::loadProfiles() {
+    Profiles.clear();
+    const QString folder = m_path + QStringLiteral("profiles/");
+    QDir().mkpath(folder);
+    const QStringList files = QDir(folder).entryList(QStringList{QStringLiteral("*.xml")},
+                                                     QDir::Files | QDir::Hidden, QDir::Unsorted);
+    for (const QString& file : files) {
+        auto profile = NewProfile();
+        if (profile->Initialize(QString(), file))
+            AddProfile(profile);
+    }
+}
+
+void NorvoApplication::AddProfile(const std::shared_ptr<NorvoProfile>& xProfile) {
+    if (!xProfile || xProfile->Name().isEmpty())
+        return;
+    if (xProfile->Folder().isEmpty())
+        xProfile->SetFolder(m_path + QStringLiteral("profiles/"));
+    if (!xProfile->Secrets())
+        xProfile->SetSecrets(m_secrets.get());
+    Profiles.add(xProfile->Name(), xProfile);
+}
+
+void NorvoApplication::SetCurrentProfile(const std::shared_ptr<NorvoProfile>& xProfile) {
+    if (!xProfile || !Profiles.contains(xProfile->Name())) {
+        throw NorvoError(NorvoError::AppBase, QStringLiteral("NorvoApplication.CurrentProfile"),
+                         QStringLiteral("NorvoApplication.CurrentProfile: profile not a member"));
+    }
+    emit BeforeProfileChange();
+    if (m_current) {
+        try {
+            m_current->Save();
+        } catch (const NorvoError&) {
+        }
+    }
+    m_current = xProfile;
+    emit ProfileChanged();
+}
+
+// ---------------------------------------------------------------- saving
+
+void NorvoApplication::Save() {
+    if (m_current) {
+        try {
+            m_current->Save();
+        } catch (const NorvoError&) {
+        }
+    }
+    try {
+        writeGlobal();
+    } catch (const NorvoError&) {
+    }
+}
+
+void NorvoApplication::writeGlobal() {
+    XMLDocument doc;
+    XMLNodePtr top = doc.Children().AddBy(XMLElement, "global");
+    top->Attributes().Add("ID", m_uuid);
+    top->Attributes().Add("xmlns", GlobalNamespace);
+    XMLNodes& p = top->Children();
+    p.AddBy(XMLElement, "prop", m_current ? m_current->Name() : QString(), "lastuser");
+    p.AddBy(XMLEmptyElement, "prop", QString(), "autoshowlogin", XMLBoolText(AutoShowLogin));
+    XMLNodePtr main = p.AddBy(XMLEmptyElement, "window", QString(), "main");
+    main->Attributes().Add("left", numberText(FMLeft));
+    main->Attributes().Add("top", numberText(FMTop));
+    main->Attributes().Add("width", numberText(FMWidth));
+    main->Attributes().Add("height", numberText(FMHeight));
+    XMLNodePtr games = p.AddBy(XMLElement, "games");
+    for (const auto& entry : Games) {
+        XMLNodePtr game = games->Children().AddBy(XMLElement, "game", entry.value.Name, entry.value.ID);
+        game->Attributes().Add("class", entry.value.JavaClass);
+    }
+    XMLNodePtr tips = p.AddBy(XMLElement, "tips", QString(), QString(), XMLBoolText(ShowTips));
+    for (const QString& tip : std::as_const(m_tips))
+        tips->Children().AddBy(XMLElement, "tip", tip);
+    doc.Save(m_path + QStringLiteral("global.xml"));
+}
+
+// ---------------------------------------------------------------- games
+
+void NorvoApplication::UpdateProperties(const QString& rstrProperties) {
+    if (rstrProperties.isEmpty())
+        return;
+    const QStringList lines = rstrProperties.split(QLatin1Char('\n'));
+    Games.clear();
+    for (int n = 1;; ++n) {
+        const QString prefix = QStringLiteral("mod%1=").arg(n);
+        bool found = false;
+        for (const QString& line : lines) {
+            if (!line.startsWith(prefix))
+                continue;
+            found = true;
+            QStringList parts;
+            if (SplitFields(0, line.mid(prefix.size()) + QLatin1Char(':'), parts, QStringLiteral(":"), 0) >=
+                3)
+                Games.add(parts.at(1), NorvoGame{parts.at(1), parts.at(2), parts.at(0)});
+        }
+        if (!found)
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- icons
+
+QString NorvoApplication::IconPath(int eIcon, int size) {
+    if (eIcon < 1 || eIcon > IconCount)
+        return QString();
+    return QStringLiteral(":/icons/%1/%2.png").arg(size == 32 ? 32 : 16).arg(eIcon, 2, 10, QLatin1Char('0'));
+}
+
+QIcon NorvoApplication::Icon(int eIcon) const {
+    if (eIcon < 1 || eIcon > IconCount)
+        return QIcon();
+    auto it = m_icons.find(eIcon);
+    if (it == m_icons.end()) {
+        QIcon icon;
+        icon.addFile(IconPath(eIcon, 16), QSize(16, 16));
+        icon.addFile(IconPath(eIcon, 32), QSize(32, 32));
+        it = m_icons.insert(eIcon, icon);
+    }
+    return it.value();
+}
+
+QList<QIcon> NorvoApplication::ImageList() const {
+    QList<QIcon> list;
+    list.reserve(IconCount + 1);
+    list << Icon(1);
+    for (int i = 1; i <= IconCount; ++i)
+        list << Icon(i);
+    return list;
+}
+
+// ---------------------------------------------------------------- sounds
+
+QString NorvoApplication::SoundName(int eEventID) {
+    static const char* const names[SoundCount] = {"connect",   "disconnect", "dialog",   "ringup", "friendon",
+                                                  "friendoff", "join",       "leave",    "mail",   "kick",
+                                                  "warning",   "type",       "highlight"};
+    return eEventID >= 1 && eEventID <= SoundCount ? QLatin1String(names[eEventID - 1]) : QString();
+}
+
+bool NorvoApplication::PlayAppSound(int eEventID) {
+    if (!m_current || !m_current->PlaySounds || eEventID < 1 || eEventID > SoundCount)
+        return false;
+    const QString file = m_path + QStringLiteral("themes/") + m_current->Theme + QLatin1Char('/') +
+                         SoundName(eEventID) + ".wav";
+    if (!FileExists(file))
+        return false;
+    // Without an audio output QSoundEffect claims to play and never stops; nothing is played then.
+    if (QMediaDevices::audioOutputs().isEmpty())
+        return false;
+    QSoundEffect*& effect = m_sounds[eEventID];
+    if (!effect)
+        effect = new QSoundEffect(this);
+    const QUrl source = QUrl::fromLocalFile(file);
+    if (effect->source() != source)
+        effect->setSource(source);
+    effect->play();
+    return true;
+}
