@@ -8,7 +8,7 @@ namespace {
 
 QByteArray rawDeflate(const QByteArray& data) {
     z_stream s{};
-    if (deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&s, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK)
         return {};
     QByteArray out(int(deflateBound(&s, uLong(data.size()))), Qt::Uninitialized);
     s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));

@@ -12,14 +12,16 @@ void FakeSocket::connectToRemote() {
         throw NorvoError(number, QStringLiteral("TcpSocket"), m_failConnectText);
     }
     if (m_state != Closed)
-        throw NorvoError(40020, QStringLiteral("TcpSocket"), QStringLiteral("Invalid operation at current state"));
+        throw NorvoError(40020, QStringLiteral("TcpSocket"),
+                         QStringLiteral("Invalid operation at current state"));
     m_inbox.clear();
     m_state = Connecting;
 }
 
 void FakeSocket::write(const QByteArray& bytes) {
     if (m_state != Connected)
-        throw NorvoError(ErrNotConnected, QStringLiteral("TcpSocket"), QStringLiteral("Socket is not connected"));
+        throw NorvoError(ErrNotConnected, QStringLiteral("TcpSocket"),
+                         QStringLiteral("Socket is not connected"));
     if (m_writeErrorNumber != 0)
         throw NorvoError(m_writeErrorNumber, QStringLiteral("TcpSocket"), m_writeErrorText);
     m_written += bytes;
@@ -84,15 +86,21 @@ FakeTimer::FakeTimer(FakePlatform* platform, QObject* parent) : TaggedTimer(pare
     m_platform->m_timers.append(this);
 }
 
-FakeTimer::~FakeTimer() { m_platform->m_timers.removeOne(this); }
+FakeTimer::~FakeTimer() {
+    if (m_platform)
+        m_platform->m_timers.removeOne(this);
+}
 
 void FakeTimer::setInterval(int ms) {
     m_interval = ms > 0 ? ms : 0;
-    m_dueAt = m_interval > 0 ? m_platform->m_now + m_interval : 0;
+    // Once the platform is gone the clock stands still for good: the timer never falls due.
+    m_dueAt = (m_interval > 0 && m_platform) ? m_platform->m_now + m_interval : 0;
 }
 
 FakePlatform::~FakePlatform() {
     // Timers outlive us only through their parents; keep them from touching a dead platform.
+    for (FakeTimer* t : std::as_const(m_timers))
+        t->m_platform = nullptr;
     m_timers.clear();
 }
 
@@ -102,7 +110,9 @@ TcpSocket* FakePlatform::createSocket(QObject* parent) {
     return socket;
 }
 
-TaggedTimer* FakePlatform::createTimer(QObject* parent) { return new FakeTimer(this, parent); }
+TaggedTimer* FakePlatform::createTimer(QObject* parent) {
+    return new FakeTimer(this, parent);
+}
 
 void FakePlatform::advance(qint64 ms) {
     const qint64 target = m_now + ms;

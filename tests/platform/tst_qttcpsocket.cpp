@@ -1,0 +1,268 @@
+// The Qt socket component against a real server on loopback.
+#include "platform/qttcpsocket.h"
+#include "support/norvoerror.h"
+
+#include <memory>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// Reads everything the peer side receives until the connection closes. Waits run the event
+// loop, since our socket only sends from there.
+QByteArray readUntilClosed(QTcpSocket* peer) {
+    QByteArray all;
+    QObject context;
+    QObject::connect(peer, &QTcpSocket::readyRead, &context, [&] { all += peer->readAll(); });
+    QSignalSpy closed(peer, &QTcpSocket::disconnected);
+    if (peer->state() == QAbstractSocket::ConnectedState)
+        closed.wait(kWaitMs);
+    return all + peer->readAll();
+}
+
+// Reads from the peer side until at least `n` bytes have come.
+QByteArray readAtLeast(QTcpSocket* peer, qsizetype n) {
+    QSignalSpy ready(peer, &QTcpSocket::readyRead);
+    QByteArray all = peer->readAll();
+    while (all.size() < n && (peer->bytesAvailable() > 0 || ready.wait(kWaitMs)))
+        all += peer->readAll();
+    return all;
+}
+
+// The NorvoError number a call throws, or 0.
+template <typename F> int thrownNumber(F&& call) {
+    try {
+        call();
+    } catch (const NorvoError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestQtTcpSocket : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void connectsAndExchangesData();
+    void peerCloseRaisesClosed();
+    void reconnectAfterClose();
+    void refusedConnection();
+    void closeFlushesPendingBytes();
+    void closeAfterBytesLeftTheBuffer();
+    void noSignalsAfterClose();
+    void writeWhenNotConnectedThrows();
+    void connectWhileOpenThrows();
+    void deletingAConnectedSocket();
+    void winsockNumbers();
+
+private:
+    // Connects `socket` to the test server; the server's side of the connection is returned.
+    QTcpSocket* connectToServer(QtTcpSocket& socket);
+
+    std::unique_ptr<QTcpServer> m_server;
+};
+
+void TestQtTcpSocket::init() {
+    m_server = std::make_unique<QTcpServer>();
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+}
+
+void TestQtTcpSocket::cleanup() {
+    m_server.reset();
+}
+
+QTcpSocket* TestQtTcpSocket::connectToServer(QtTcpSocket& socket) {
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    if (!connected.wait(kWaitMs))
+        return nullptr;
+    if (!m_server->hasPendingConnections() && !m_server->waitForNewConnection(kWaitMs))
+        return nullptr;
+    return m_server->nextPendingConnection();
+}
+
+void TestQtTcpSocket::connectsAndExchangesData() {
+    QtTcpSocket socket;
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QVERIFY(socket.isConnected());
+    QCOMPARE(socket.localAddress(), QStringLiteral("127.0.0.1"));
+
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    peer->write("hello\n");
+    QVERIFY(arrival.wait(kWaitMs));
+    QVERIFY(arrival.constFirst().constFirst().toLongLong() > 0);
+    QByteArray got = socket.readAll();
+    while (got.size() < 6 && arrival.wait(kWaitMs))
+        got += socket.readAll();
+    QCOMPARE(got, QByteArray("hello\n"));
+    QCOMPARE(socket.readAll(), QByteArray());
+
+    socket.write("answer\n");
+    QCOMPARE(readAtLeast(peer, 7), QByteArray("answer\n"));
+}
+
+void TestQtTcpSocket::peerCloseRaisesClosed() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QStringList order;
+    QByteArray received;
+    connect(&socket, &TcpSocket::dataArrival, this, [&] {
+        order << QStringLiteral("data");
+        received += socket.readAll();
+    });
+    connect(&socket, &TcpSocket::closed, this, [&] { order << QStringLiteral("closed"); });
+    connect(&socket, &TcpSocket::error, this, [&](int n) { order << QStringLiteral("error %1").arg(n); });
+    QSignalSpy closed(&socket, &TcpSocket::closed);
+
+    // The last bytes travel with the close and are announced before it.
+    peer->write("e#bye\n");
+    peer->disconnectFromHost();
+    QVERIFY(closed.wait(kWaitMs));
+    QTest::qWait(50); // no second report
+    QCOMPARE(received, QByteArray("e#bye\n"));
+    QCOMPARE(order.last(), QStringLiteral("closed"));
+    QCOMPARE(order.count(QStringLiteral("closed")), 1);
+    QVERIFY(!order.join(QLatin1Char(',')).contains(QLatin1String("error")));
+    QVERIFY(!socket.isConnected());
+    QVERIFY(socket.state() != TcpSocket::Closed);
+    QCOMPARE(thrownNumber([&] { socket.write("x"); }), int(TcpSocket::ErrNotConnected));
+    socket.close();
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+}
+
+void TestQtTcpSocket::reconnectAfterClose() {
+    QtTcpSocket socket;
+    QTcpSocket* first = connectToServer(socket);
+    QVERIFY(first);
+    socket.close();
+    QTcpSocket* second = connectToServer(socket);
+    QVERIFY(second);
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    second->write("2");
+    QVERIFY(arrival.wait(kWaitMs));
+    QCOMPARE(socket.readAll(), QByteArray("2"));
+}
+
+void TestQtTcpSocket::refusedConnection() {
+    const quint16 port = m_server->serverPort();
+    m_server->close(); // nobody listens there now
+    QtTcpSocket socket;
+    QSignalSpy error(&socket, &TcpSocket::error);
+    QSignalSpy connected(&socket, &TcpSocket::connected);
+    QSignalSpy closed(&socket, &TcpSocket::closed);
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(error.wait(kWaitMs));
+    QCOMPARE(error.size(), 1);
+    QCOMPARE(error.constFirst().at(0).toInt(), int(TcpSocket::ErrConnectionRefused));
+    QVERIFY(!error.constFirst().at(1).toString().isEmpty());
+    QCOMPARE(socket.state(), TcpSocket::Error);
+    QCOMPARE(connected.size(), 0);
+    QCOMPARE(closed.size(), 0);
+    // The owner closes to reuse the component.
+    QVERIFY(thrownNumber([&] { socket.connectToRemote(); }) != 0);
+    socket.close();
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+}
+
+void TestQtTcpSocket::closeFlushesPendingBytes() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 31 + (i >> 13));
+    socket.write(big);
+    socket.write("e\n");
+    socket.close();
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+    const QByteArray got = readUntilClosed(peer);
+    QCOMPARE(got.size(), big.size() + 2);
+    QVERIFY(got == big + "e\n");
+}
+
+void TestQtTcpSocket::closeAfterBytesLeftTheBuffer() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    socket.write("e\n");
+    // Let the bytes leave our buffer before closing.
+    QByteArray got = readAtLeast(peer, 2);
+    socket.close();
+    got += readUntilClosed(peer);
+    QCOMPARE(got, QByteArray("e\n"));
+}
+
+void TestQtTcpSocket::noSignalsAfterClose() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    QSignalSpy closed(&socket, &TcpSocket::closed);
+    QSignalSpy error(&socket, &TcpSocket::error);
+    socket.close();
+    peer->write("late\n");
+    peer->disconnectFromHost();
+    QTest::qWait(100);
+    QCOMPARE(arrival.size(), 0);
+    QCOMPARE(closed.size(), 0);
+    QCOMPARE(error.size(), 0);
+    QCOMPARE(socket.readAll(), QByteArray());
+    socket.close(); // closing twice does nothing
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+}
+
+void TestQtTcpSocket::writeWhenNotConnectedThrows() {
+    QtTcpSocket socket;
+    try {
+        socket.write("x");
+        QFAIL("write on a closed socket did not throw");
+    } catch (const NorvoError& e) {
+        QCOMPARE(e.number(), int(TcpSocket::ErrNotConnected));
+        QCOMPARE(e.source(), QStringLiteral("TcpSocket"));
+        QVERIFY(!e.description().isEmpty());
+    }
+    // Still connecting is not connected either.
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    if (socket.state() != TcpSocket::Connected)
+        QCOMPARE(thrownNumber([&] { socket.write("x"); }), int(TcpSocket::ErrNotConnected));
+    socket.close();
+    QCOMPARE(thrownNumber([&] { socket.write("x"); }), int(TcpSocket::ErrNotConnected));
+}
+
+void TestQtTcpSocket::connectWhileOpenThrows() {
+    QtTcpSocket socket;
+    QVERIFY(connectToServer(socket));
+    QVERIFY(thrownNumber([&] { socket.connectToRemote(); }) != 0);
+    QVERIFY(socket.isConnected());
+}
+
+void TestQtTcpSocket::deletingAConnectedSocket() {
+    auto socket = std::make_unique<QtTcpSocket>();
+    QTcpSocket* peer = connectToServer(*socket);
+    QVERIFY(peer);
+    socket->write("bye\n");
+    socket.reset();
+    QCOMPARE(readUntilClosed(peer), QByteArray("bye\n"));
+}
+
+void TestQtTcpSocket::winsockNumbers() {
+    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::ConnectionRefusedError), 10061);
+    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::HostNotFoundError), 11001);
+    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::SocketTimeoutError), 10060);
+    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::RemoteHostClosedError), 10053);
+    QCOMPARE(QtTcpSocket::winsockText(10053), QStringLiteral("Connection closed by peer"));
+    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::UnknownSocketError), 10050);
+}
+
+QTEST_GUILESS_MAIN(TestQtTcpSocket)
+#include "tst_qttcpsocket.moc"
