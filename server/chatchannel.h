@@ -1,0 +1,80 @@
+#pragma once
+
+#include "support/keyedlist.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ChatConnection;
+
+// Channel rights bits.
+constexpr int ChnMaySpeak = 1;
+constexpr int ChnRegistered = 2;
+constexpr int ChnOperator = 4;
+constexpr int ChnPermanentOp = 8;
+
+// A logged-in user. Benchmark users have no connection: lines to them go nowhere.
+struct ChatUser {
+    QByteArray nick; // as the account spells it, one byte per character
+    QString key;     // the nick as text, the key of every collection
+    quint32 serverRights = 0;
+    QByteArray address;
+    ChatConnection* conn = nullptr;
+    int serverNumber = 3;
+    QByteArray clientId; // the "A" line, without its "A"
+    bool guest = false;
+    bool away = false;
+    bool serverMuted = false;
+    qint64 lastActiveMs = 0;
+    KeyedList<bool> ignores;  // nicks this user ignores
+    KeyedList<bool> channels; // channel keys this user is in
+
+    bool registered() const;
+    bool vip() const;
+    bool serverOp() const;
+    void send(const QByteArray& line) const;
+};
+
+struct ChannelMember {
+    ChatUser* user = nullptr;
+    int rights = 0;
+};
+
+struct ChannelBan {
+    QByteArray address;
+    qint64 time = 0; // seconds since 1970
+    QByteArray by;
+};
+
+class ChatChannel {
+public:
+    QByteArray name;
+    QString key;
+    int category = 0; // the service's number; 0 = temporary
+    int maxUsers = 100;
+    QByteArray topic; // one byte per character
+    QByteArray url;
+    QByteArray password;
+    bool hidden = false;
+    bool registeredOnly = false;
+    bool vipOnly = false;
+    bool configured = false; // from the configuration: stays when empty
+    KeyedList<bool> permanentOps;
+    KeyedList<ChannelBan> bans; // by address
+    KeyedList<ChannelMember> members;
+
+    ChannelMember* member(const QString& nick) { return members.find(nick); }
+    bool isOperator(const QString& nick) const;
+    // The rights a user gets on joining.
+    int joinRights(const ChatUser& u) const;
+
+    // "o" line: name, users, topic, URL.
+    QByteArray infoLine() const;
+    // "j" line: name, then name:rights:flags for every member.
+    QByteArray userListLine() const;
+    // "n" ban list line.
+    QByteArray banListLine() const;
+
+    // Sends the line to every member who does not ignore `sender` (may be empty).
+    void broadcast(const QByteArray& line, const QString& sender = QString()) const;
+};

@@ -1,0 +1,114 @@
+#include "server/chatconnection.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
+ChatConnection::ChatConnection(QTcpSocket* socket, qint64 outputLimit, QObject* parent)
+    : QObject(parent), m_socket(socket), m_outputLimit(outputLimit) {
+    m_socket->setParent(this);
+    m_localPort = m_socket->localPort();
+    connect(m_socket, &QTcpSocket::readyRead, this, &ChatConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &ChatConnection::onDisconnected);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+        m_written += n;
+        if (m_socket->bytesToWrite() == 0)
+            emit drained();
+    });
+}
+
+ChatConnection::~ChatConnection() = default;
+
+qint64 ChatConnection::queuedBytes() const {
+    return m_socket->bytesToWrite();
+}
+
+void ChatConnection::send(const QByteArray& line) {
+    if (m_closing)
+        return;
+    m_socket->write(line + '\n');
+    checkQueue();
+}
+
+void ChatConnection::sendRaw(const QByteArray& bytes) {
+    if (m_closing)
+        return;
+    m_socket->write(bytes);
+    checkQueue();
+}
+
+void ChatConnection::checkQueue() {
+    if (m_socket->bytesToWrite() <= m_outputLimit)
+        return;
+    m_cutOff = true;
+    drop();
+}
+
+void ChatConnection::closeGracefully() {
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_socket->disconnectFromHost();
+    // A peer that never acknowledges the close must not keep us waiting.
+    QTimer::singleShot(5000, this, [this] { m_socket->abort(); });
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        onDisconnected();
+}
+
+void ChatConnection::drop() {
+    m_closing = true;
+    m_socket->abort();
+    onDisconnected();
+}
+
+void ChatConnection::reset() {
+    m_closing = true;
+#ifdef Q_OS_UNIX
+    // A zero linger time turns the close into a reset.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd >= 0) {
+        const linger l{1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+#endif
+    m_socket->abort();
+    onDisconnected();
+}
+
+void ChatConnection::onReadyRead() {
+    // Always drain: a reader that leaves bytes in the socket stalls for good.
+    m_buffer += m_socket->readAll();
+    qsizetype start = 0;
+    while (!m_closing) {
+        const qsizetype lf = m_buffer.indexOf('\n', start);
+        if (lf < 0)
+            break;
+        QByteArray line = m_buffer.mid(start, lf - start);
+        start = lf + 1;
+        if (m_discarding) {
+            m_discarding = false;
+            continue;
+        }
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() > MaxLineBytes)
+            continue;
+        emit lineReceived(line);
+    }
+    m_buffer.remove(0, start);
+    if (m_buffer.size() > MaxLineBytes) {
+        m_buffer.clear();
+        m_discarding = true;
+    }
+}
+
+void ChatConnection::onDisconnected() {
+    m_closing = true;
+    if (m_closedEmitted)
+        return;
+    m_closedEmitted = true;
+    emit closed();
+}

@@ -1,0 +1,56 @@
+#include "server/localserver.h"
+
+#include "server/adminserver.h"
+#include "server/benchmark.h"
+#include "server/chatserver.h"
+#include "server/directory.h"
+#include "server/httpserver.h"
+#include "server/webapi.h"
+
+LocalServer::LocalServer(ServerConfig config, QObject* parent)
+    : QObject(parent), m_config(std::move(config)), m_directory(std::make_unique<Directory>(m_config)),
+      m_chat(new ChatServer(m_config, *m_directory, this)),
+      m_api(std::make_unique<WebApi>(m_config, *m_directory, *m_chat)),
+      m_web(new HttpServer([this](const HttpRequest& r) { return m_api->service(r); }, this)),
+      m_maker(new HttpServer([this](const HttpRequest& r) { return m_api->maker(r); }, this)),
+      m_bench(new Benchmark(*m_chat, this)), m_admin(new AdminServer(*m_chat, *m_bench, this)) {}
+
+LocalServer::~LocalServer() {
+    // The admin port and the benchmark refer to the chat server: end them first.
+    delete m_admin;
+    delete m_bench;
+    delete m_web;
+    delete m_maker;
+    delete m_chat;
+}
+
+bool LocalServer::start(QString& error) {
+    if (!m_web->listen(m_config.webPort)) {
+        error = QStringLiteral("web port %1: %2").arg(m_config.webPort).arg(m_web->errorString());
+        return false;
+    }
+    if (!m_maker->listen(m_config.makerPort)) {
+        error = QStringLiteral("maker port %1: %2").arg(m_config.makerPort).arg(m_maker->errorString());
+        return false;
+    }
+    if (!m_chat->listen(error))
+        return false;
+    if (!m_admin->listen(m_config.adminPort)) {
+        error = QStringLiteral("admin port %1: %2").arg(m_config.adminPort).arg(m_admin->errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 LocalServer::webPort() const {
+    return m_web->port();
+}
+quint16 LocalServer::makerPort() const {
+    return m_maker->port();
+}
+QList<quint16> LocalServer::chatPorts() const {
+    return m_chat->ports();
+}
+quint16 LocalServer::adminPort() const {
+    return m_admin->port();
+}
