@@ -197,7 +197,7 @@ XMLNodePtr XMLNodes::AddBy(qint32 kind, const QString& name, const QString& text
 QString XMLNodes::IndentedXML(int depth) const {
     QString out;
     for (const XMLNodePtr& node : m_items)
-        out += node->IndentedXML(depth);
+        node->appendXML(out, depth);
     return out;
 }
 
@@ -370,32 +370,51 @@ qsizetype XMLNode::Length() const {
 }
 
 QString XMLNode::IndentedXML(int depth) const {
+    QString out;
+    appendXML(out, depth);
+    return out;
+}
+
+// One output string for the whole tree: building each subtree's text and copying it into its
+// parent's would cost the size of the document once per level.
+void XMLNode::appendXML(QString& out, int depth) const {
     const QString indent(2 * depth, QLatin1Char(' '));
     static const QLatin1String end("\r\n");
     switch (m_type) {
     case XMLElement:
+        out += indent + QLatin1Char('<') + Name() + m_attributes.XML() + QLatin1Char('>');
         if (HasChildren()) {
-            return indent + QLatin1Char('<') + Name() + m_attributes.XML() + QLatin1Char('>') + end +
-                   m_children.IndentedXML(depth + 1) + indent + QLatin1String("</") + Name() +
-                   QLatin1Char('>') + end;
+            out += end;
+            for (const XMLNodePtr& child : m_children)
+                child->appendXML(out, depth + 1);
+            out += indent;
+        } else {
+            out += encodeUtf8(XMLEscape(m_text));
         }
-        return indent + QLatin1Char('<') + Name() + m_attributes.XML() + QLatin1Char('>') +
-               encodeUtf8(XMLEscape(m_text)) + QLatin1String("</") + Name() + QLatin1Char('>') + end;
+        out += QLatin1String("</") + Name() + QLatin1Char('>') + end;
+        return;
     case XMLEmptyElement:
-        return indent + QLatin1Char('<') + Name() + m_attributes.XML() + QLatin1String("/>") + end;
+        out += indent + QLatin1Char('<') + Name() + m_attributes.XML() + QLatin1String("/>") + end;
+        return;
     case XMLText:
-        return encodeUtf8(XMLEscape(m_text));
+        out += encodeUtf8(XMLEscape(m_text));
+        return;
     case XMLCData:
-        return indent + QLatin1String("<![CDATA[") + encodeUtf8(m_text) + QLatin1String("]]>") + end;
+        out += indent + QLatin1String("<![CDATA[") + encodeUtf8(m_text) + QLatin1String("]]>") + end;
+        return;
     case XMLComment:
-        return indent + QLatin1String("<!--") + encodeUtf8(m_text) + QLatin1String("-->") + end;
+        out += indent + QLatin1String("<!--") + encodeUtf8(m_text) + QLatin1String("-->") + end;
+        return;
     case XMLDocType:
-        return indent + QLatin1String("<!DOCTYPE ") + m_text + QLatin1Char('>') + end;
+        out += indent + QLatin1String("<!DOCTYPE ") + m_text + QLatin1Char('>') + end;
+        return;
     case XMLProcInstr:
         if (m_attributes.Count() > 0)
-            return indent + QLatin1String("<?") + m_name + m_attributes.XML() + QLatin1String("?>") + end;
-        return indent + QLatin1String("<?") + m_name + QLatin1Char(' ') + encodeUtf8(m_text) +
-               QLatin1String("?>") + end;
+            out += indent + QLatin1String("<?") + m_name + m_attributes.XML() + QLatin1String("?>") + end;
+        else
+            out += indent + QLatin1String("<?") + m_name + QLatin1Char(' ') + encodeUtf8(m_text) +
+                   QLatin1String("?>") + end;
+        return;
     default:
         fail("XMLNode.XML", QStringLiteral("Illegal Node Type"));
     }

@@ -163,6 +163,7 @@ public:
 
 private:
     friend class XMLNodes;
+    void appendXML(QString& out, int depth) const;
 
     QString m_name;
     qint32 m_type = XMLNotSet;
