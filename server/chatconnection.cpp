@@ -43,6 +43,11 @@ void ChatConnection::sendRaw(const QByteArray& bytes) {
 void ChatConnection::checkQueue() {
     if (m_socket->bytesToWrite() <= m_outputLimit)
         return;
+    // Qt writes on its next event-loop pass; hand what the kernel takes over now, so that a
+    // burst to a client that does read is not mistaken for a stalled one.
+    m_socket->flush();
+    if (m_socket->bytesToWrite() <= m_outputLimit)
+        return;
     m_cutOff = true;
     drop();
 }

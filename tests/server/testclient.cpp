@@ -4,10 +4,22 @@
 #include "support/encoding.h"
 #include "support/norvo32.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace servertest {
+
+namespace {
+// Runs the event loop until something happens (at most about 20 ms): the server runs on this
+// thread, so waiting must never block it.
+void pump() {
+    QTimer wake;
+    wake.start(20);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+} // namespace
 
 ServerConfig testConfig() {
     ServerConfig c = demoConfig();
@@ -39,7 +51,7 @@ bool ChatClient::connectTo(quint16 port) {
     while (m_socket.state() != QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
         if (m_socket.state() == QAbstractSocket::UnconnectedState)
             return false;
-        QTest::qWait(2);
+        pump();
     }
     return isConnected();
 }
@@ -69,7 +81,7 @@ QByteArray ChatClient::expect(const QByteArray& prefix, int timeoutMs) {
         }
         if (deadline.hasExpired())
             return QByteArray();
-        QTest::qWait(5);
+        pump();
     }
 }
 
@@ -93,7 +105,7 @@ bool ChatClient::waitClosed(int timeoutMs) {
     while (m_socket.state() != QAbstractSocket::UnconnectedState) {
         if (deadline.hasExpired())
             return false;
-        QTest::qWait(5);
+        pump();
     }
     return true;
 }
@@ -129,7 +141,7 @@ QByteArray ChatClient::login(quint16 port, const QByteArray& nick, const QByteAr
             }
             break; // the list changed: scan again
         }
-        QTest::qWait(5);
+        pump();
     }
     return QByteArray();
 }
@@ -152,7 +164,7 @@ HttpReply httpRaw(quint16 port, const QByteArray& request) {
     s.write(request);
     QDeadlineTimer deadline(15000);
     while (s.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired())
-        QTest::qWait(2);
+        pump();
     data += s.readAll();
     const qsizetype end = data.indexOf("\r\n\r\n");
     if (end < 0)
