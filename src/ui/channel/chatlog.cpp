@@ -1,0 +1,180 @@
+#include "ui/channel/chatlog.h"
+
+#include "app/xmlheaders.h"
+#include "support/encoding.h"
+#include "support/files.h"
+#include "support/formatting.h"
+#include "ui/channel/chatdisplay.h"
+#include "ui/channel/rtfwriter.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// Above this the buffer is written at once, whatever the caller's flush rhythm.
+constexpr qsizetype kFlushAt = 64 * 1024;
+// A disk that takes nothing: the oldest unwritten lines go rather than memory.
+constexpr qsizetype kBufferCap = 4 * 1024 * 1024;
+
+constexpr QFileDevice::Permissions kFolderMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString digits(quint32 colour) {
+    return HexPad(qint32(SwapRedBlue(colour)), 6);
+}
+
+QString sizeText(double size) {
+    return QString::number(qint64(size));
+}
+
+bool ensureFolder(const QString& path) {
+    QDir dir(path);
+    if (dir.exists())
+        return true;
+    QDir parent = QFileInfo(QDir::cleanPath(path)).dir();
+    if (!parent.exists() && !QDir().mkpath(parent.path()))
+        return false;
+    return parent.mkdir(QFileInfo(QDir::cleanPath(path)).fileName(), kFolderMode);
+}
+
+} // namespace
+
+ChatLog::~ChatLog() {
+    close();
+}
+
+QString ChatLog::BaseName(const QString& name, const QDate& date) {
+    // Room for "_yyyymmdd", "-999" and ".html" within the 255 bytes of a file name.
+    constexpr qsizetype maxNameBytes = 255 - 9 - 4 - 5;
+    QString clean;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control)
+            continue;
+        const bool pair = c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate();
+        if (c.isSurrogate() && !pair)
+            continue;
+        const QString ch = pair ? name.mid(i, 2) : QString(c);
+        const qsizetype n = ch.toUtf8().size();
+        if (bytes + n > maxNameBytes)
+            break;
+        clean += ch;
+        bytes += n;
+        if (pair)
+            ++i;
+    }
+    return SafeFileName(clean + QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd")));
+}
+
+QByteArray ChatLog::HeaderBytes(Kind kind, const LogStyle& style) {
+    if (kind == Dialog) {
+        return ToAnsi(QString(QStringLiteral("<html><body bgcolor=#") + digits(style.background) +
+                              QStringLiteral(" style=\"font-family: ") + style.fontName +
+                              QStringLiteral("; font-size: ") + sizeText(style.fontSize) +
+                              QStringLiteral("pt;\">\r\n")));
+    }
+    // The header declares UTF-8, so the font name is written in UTF-8 too.
+    return QByteArrayLiteral("<html>\r\n<head>\r\n"
+                             "<meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\">\r\n"
+                             "<style type=\"text/css\">\r\n") +
+           (QStringLiteral("body {font-family: ") + style.fontName + QStringLiteral("; font-size: ") +
+            sizeText(style.fontSize) + QStringLiteral("pt; background-color: #") + digits(style.background) +
+            QStringLiteral("; color: #") + digits(style.text) + QStringLiteral("; }\r\n"))
+               .toUtf8() +
+           QByteArrayLiteral("p { margin:0em 0em 0.3ex 2em; text-indent:-2em; }\r\n"
+                             "</style>\r\n</head>\r\n<body>\r\n");
+}
+
+QByteArray ChatLog::LineBytes(Kind kind, bool html, const ChatLine& line) {
+    if (!html)
+        return TextToUtf8(line.text) + QByteArrayLiteral("\r\n");
+    if (kind == Channel) {
+        if (line.text.isEmpty())
+            return {};
+        return QByteArrayLiteral("<p style=\"color:#") + digits(line.color).toLatin1() +
+               QByteArrayLiteral(";\">") + TextToUtf8(XMLEscape(line.text)) + QByteArrayLiteral("</p>");
+    }
+    return ToAnsi(QString(QStringLiteral("<span style=\"color:#") + digits(line.color) +
+                          QStringLiteral(";\">") + HtmlEscape(line.text) +
+                          QStringLiteral("</span><br>\r\n")));
+}
+
+bool ChatLog::open(const QString& chatlogRoot, Kind kind, const QString& name, bool html,
+                   const LogStyle& style, const QDate& date) {
+    close();
+    m_error.clear();
+    m_kind = kind;
+    m_html = html;
+    const QString root = QDir::cleanPath(chatlogRoot);
+    const QString folder =
+        root + (kind == Channel ? QStringLiteral("/channels") : QStringLiteral("/dialogs"));
+    if (!ensureFolder(root) || !ensureFolder(folder)) {
+        m_error = QStringLiteral("cannot create folder ") + folder;
+        return false;
+    }
+    const QString ext = html ? QStringLiteral(".html") : QStringLiteral(".txt");
+    const QString file = UniqueFileName(folder + QLatin1Char('/'), BaseName(name, date), ext);
+    const QString path = folder + QLatin1Char('/') + file;
+    // A log never leaves its folder, whatever the channel or nick was called.
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    if (file.contains(QLatin1Char('/')) ||
+        QFileInfo(path).absolutePath() != QFileInfo(folder).absoluteFilePath() || canonicalFolder.isEmpty()) {
+        m_error = QStringLiteral("refused log name ") + file;
+        return false;
+    }
+    m_file.setFileName(canonicalFolder + QLatin1Char('/') + file);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFileMode)) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_path = m_file.fileName();
+    if (html)
+        m_buffer = HeaderBytes(kind, style);
+    flush();
+    return true;
+}
+
+void ChatLog::write(const ChatLine& line) {
+    if (!m_file.isOpen())
+        return;
+    m_buffer += LineBytes(m_kind, m_html, line);
+    if (m_buffer.size() > kBufferCap)
+        m_buffer.clear();
+    else if (m_buffer.size() >= kFlushAt)
+        flush();
+}
+
+void ChatLog::flush() {
+    if (!m_file.isOpen() || m_buffer.isEmpty())
+        return;
+    const qint64 n = m_file.write(m_buffer);
+    // Whatever was not taken is lost: a failing disk costs log lines, never the window.
+    Q_UNUSED(n);
+    m_buffer.clear();
+    m_file.flush();
+}
+
+void ChatLog::close() {
+    if (!m_file.isOpen())
+        return;
+    if (m_html && m_kind == Channel)
+        m_buffer += QByteArrayLiteral("</body>");
+    flush();
+    m_file.close();
+}
+
+bool SaveChatDisplay(const ChatDisplay& display, const QString& path, bool rtf, const QString& fontName,
+                     double fontSize) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray data = rtf ? WriteRtf(RtfParagraphs(*display.document()), fontName, fontSize)
+                                : TextToUtf8(display.plainText());
+    if (f.write(data) != data.size())
+        return false;
+    return f.commit();
+}
