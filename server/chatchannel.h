@@ -24,6 +24,7 @@ struct ChatUser {
     QByteArray clientId; // the "A" line, without its "A"
     bool guest = false;
     bool away = false;
+    QByteArray awayText; // UTF-8
     bool serverMuted = false;
     qint64 lastActiveMs = 0;
     KeyedList<bool> ignores;  // nicks this user ignores

@@ -74,6 +74,7 @@ void ChatServer::command(ChatUser& u, const QByteArray& line) {
     case 'W':
         // "W1#a#" + text: away; "W2#a": back.
         u.away = args.startsWith('1');
+        u.awayText = u.away ? args.mid(4).left(500) : QByteArray();
         return;
     case 'e': {
         ChatConnection* c = u.conn;

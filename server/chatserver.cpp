@@ -164,7 +164,9 @@ void ChatServer::handshakeLine(ChatConnection* conn, Pending& p, const QByteArra
             p.stage = Stage::Answer;
             QByteArray out = "~a";
             for (qint32& v : p.challenge) {
-                v = qint32(QRandomGenerator::global()->generate());
+                // Digits only: the client reads a number from its leading digits, so a minus
+                // sign would turn the value into 0 on its side.
+                v = qint32(QRandomGenerator::global()->generate() & 0x7FFFFFFF);
                 out += '#' + QByteArray::number(v);
             }
             conn->send(out);

@@ -119,7 +119,7 @@ HttpResponse WebApi::friends(const HttpRequest& req) {
         const AccountConfig* f = m_directory.account(name);
         const ChatUser* u = m_chat.user(name);
         list.append(QJsonArray{QString::number(id), f ? f->name : name, u ? 1 : 0,
-                               u && u->away ? QStringLiteral("bin weg") : QString(), QString(),
+                               u && u->away ? QString::fromUtf8(u->awayText) : QString(), QString(),
                                f ? f->imageUrl : QString(), f ? QStringLiteral("y") : QStringLiteral("n")});
     }
     resp.body = QJsonDocument(list).toJson(QJsonDocument::Compact);

@@ -83,6 +83,12 @@ private slots:
         c.send("~a");
         const QByteArray challenge = c.expect("~a#");
         QCOMPARE(challenge.count('#'), 5);
+        // The client reads each value from its leading digits: no signs.
+        for (const QByteArray& v : challenge.mid(3).split('#')) {
+            QVERIFY(!v.isEmpty());
+            for (char ch : v)
+                QVERIFY(ch >= '0' && ch <= '9');
+        }
         c.send("~b#21#AAAAAAAA");
         QCOMPARE(c.expect("e"), QByteArray("eB"));
         QVERIFY(c.waitClosed());

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace servertest;
@@ -212,6 +214,70 @@ private slots:
         QCOMPARE(httpRaw(web(), request).status, status);
         // The server still answers afterwards.
         QCOMPARE(httpGet(web(), "/api/ping").status, 200);
+    }
+
+    void configRoundTrip() {
+        ServerConfig in = demoConfig();
+        in.webPort = 1234;
+        in.chatPorts = {11, 12, 13};
+        in.accounts[2].only = QStringLiteral("erotic");
+        in.channels[0].password = QStringLiteral("pw");
+        ServerConfig out;
+        QString error;
+        QVERIFY2(parseConfig(configToJson(in), out, error), qPrintable(error));
+        QCOMPARE(configToJson(out), configToJson(in));
+        QCOMPARE(out.chatPorts, (QList<quint16>{11, 12, 13}));
+        QCOMPARE(out.accounts.size(), in.accounts.size());
+        QCOMPARE(out.accounts[0].counts.totalMails, 10);
+    }
+
+    void configErrors_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not JSON") << QByteArray("{ports:");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("two chat ports") << QByteArray("{\"ports\":{\"chat\":[1,2]}}");
+        QTest::newRow("port range") << QByteArray("{\"ports\":{\"web\":70000}}");
+        QTest::newRow("nameless account") << QByteArray("{\"accounts\":[{\"password\":\"x\"}]}");
+        QTest::newRow("channel with #") << QByteArray("{\"channels\":[{\"name\":\"a#b\"}]}");
+        QTest::newRow("tiny output limit") << QByteArray("{\"outputQueueLimit\":10}");
+    }
+    void configErrors() {
+        QFETCH(QByteArray, json);
+        ServerConfig out;
+        QString error;
+        QVERIFY(!parseConfig(json, out, error));
+        QVERIFY(!error.isEmpty());
+    }
+
+    // The program itself: a configuration file, free ports, the ports line on stdout.
+    void program() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("server.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"accounts\":[{\"name\":\"Ida\",\"password\":\"ida\"}],\"channels\":[{\"name\":\"Hier\",\"category\":13}]}");
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"),
+                {QStringLiteral("--config"), path, QStringLiteral("--port-base"), QStringLiteral("0")});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine(), 10000);
+        const QByteArray line = p.readLine();
+        const qsizetype at = line.indexOf("web 127.0.0.1:");
+        QVERIFY2(at >= 0, line.constData());
+        const quint16 port = quint16(line.mid(at + 14).split(' ').value(0).toUInt());
+        QVERIFY(port > 0);
+        QVERIFY(httpGet(port, "/api/login?login=Ida;pw=ida;server=3003").body.startsWith("OK "));
+        QCOMPARE(httpGet(port, "/api/rooms?port=3003;format=text").body, QByteArray("Hier#1#0#13#100#0##\n"));
+        p.kill();
+        p.waitForFinished();
+
+        QProcess bad;
+        bad.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"),
+                  {QStringLiteral("--config"), dir.filePath(QStringLiteral("missing.json"))});
+        QVERIFY(bad.waitForFinished(10000));
+        QCOMPARE(bad.exitCode(), 2);
     }
 };
 
