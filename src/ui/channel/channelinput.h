@@ -55,6 +55,12 @@ struct ChannelAction {
         TakeInput,    // the input line's text goes to the history and the input is emptied
         ListRules,    //
         Notice,       // text; type = colour number
+        // Operator tools and the user menus.
+        FriendAdd,      // nick
+        GetChnUserList, // (this channel)
+        TraceNet,       // address (the frame's reverse lookup; the window remembers it)
+        AssignColor,    // nick (asks for a highlight colour)
+        ModuleMsg,      // nick, game identifier; type 1 (an invitation)
     };
     Kind kind;
     QStringList args;
