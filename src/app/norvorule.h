@@ -40,6 +40,12 @@ public:
     bool OnMsg(ChatCommands& engine, const QString& rstrChannel, const QString& rstrNick,
                const QString& rstrMsg, const QString& warning) const;
 
+    // The rule covers events of this channel: its Channel is empty or names it (letter case
+    // ignored). Callers hand a rule only such events, and only while the profile applies rules.
+    bool AppliesTo(const QString& rstrChannel) const {
+        return Channel.isEmpty() || Channel.compare(rstrChannel, Qt::CaseInsensitive) == 0;
+    }
+
     // «Kick (Nick ist "Troll")»; the long form starts with the channel or "[Alle Channels]".
     QString Description(bool bShort) const;
 

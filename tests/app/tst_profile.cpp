@@ -575,6 +575,9 @@ void TstProfile::passwordScrambled_data() {
 
 void TstProfile::passwordScrambled() {
     QFETCH(QString, password);
+    // Profiles are shared between installations: the scrambling must never change.
+    QCOMPARE(NorvoProfile::EncodePassword("ab"), QStringLiteral("0F52"));
+    QCOMPARE(NorvoProfile::DecodePassword("0F52"), QStringLiteral("ab"));
     NorvoProfile p(m_folder);
     QVERIFY(p.Initialize("anna", QString()));
     p.Password = password;

@@ -65,6 +65,10 @@ void TstRules::initialize() {
     QCOMPARE(rule.Condition(), condition);
     QCOMPARE(rule.Param(), storedParam);
     QCOMPARE(rule.Channel, QStringLiteral("Lounge"));
+    QVERIFY(rule.AppliesTo("LOUNGE"));
+    QVERIFY(!rule.AppliesTo("Lobby"));
+    rule.Channel.clear();
+    QVERIFY(rule.AppliesTo("Lobby"));
 }
 
 void TstRules::onNick_data() {
