@@ -1,0 +1,191 @@
+#include "ui/dialog/statuslog.h"
+
+#include "app/norvoapplication.h"
+#include "app/norvoprofile.h"
+#include "support/norvoerror.h"
+
+#include <QCloseEvent>
+#include <QMenu>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+// Twips at the usual 15 twips a pixel.
+constexpr int twips(int t) {
+    return t / 15;
+}
+
+void fill(QWidget* window, QWidget* content) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+NorvoProfile* currentProfile(MainFrame* frame) {
+    if (!frame)
+        return nullptr;
+    return frame->App().CurrentProfile().get();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// frmStatus
+
+frmStatus::frmStatus(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
+    setWindowTitle(Title());
+    rtfStatus = new QTextEdit(this);
+    rtfStatus->setObjectName(QStringLiteral("rtfStatus"));
+    rtfStatus->setReadOnly(true);
+    rtfStatus->setUndoRedoEnabled(false);
+    rtfStatus->setAcceptRichText(false);
+    rtfStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPalette pal = rtfStatus->palette();
+    pal.setColor(QPalette::Base, Qt::black);
+    pal.setColor(QPalette::Text, QColor(0xC0, 0xC0, 0xC0));
+    rtfStatus->setPalette(pal);
+    rtfStatus->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rtfStatus, &QWidget::customContextMenuRequested, this, &frmStatus::showPopup);
+    fill(this, rtfStatus);
+    resize(twips(7560), twips(4620));
+    s_instance = this;
+    if (m_frame) {
+        if (m_frame->App().Icon(DefaultIcon()).isNull() == false)
+            setWindowIcon(m_frame->App().Icon(DefaultIcon()));
+        m_frame->ChildPlugIn(this);
+        if (parentWidget())
+            parentWidget()->move(0, 0);
+    }
+}
+
+frmStatus::~frmStatus() {
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+int frmStatus::lineCount() const {
+    // The document always ends in an empty block after the last line break.
+    const QTextDocument* doc = rtfStatus->document();
+    int n = doc->blockCount();
+    if (doc->lastBlock().text().isEmpty())
+        --n;
+    return n;
+}
+
+void frmStatus::StatusMsg(const QString& rstrText, bool bNewline, bool bBold) {
+    rtfStatus->setUpdatesEnabled(false);
+    QTextCursor cursor(rtfStatus->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setFontWeight(bBold ? QFont::Bold : QFont::Normal);
+    QString text = rstrText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    cursor.insertText(bNewline ? text + u'\n' : text, format);
+    // Drop the oldest lines beyond the limit, each with its line break.
+    while (lineCount() > MaxLines) {
+        QTextCursor first(rtfStatus->document()->firstBlock());
+        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        first.removeSelectedText();
+    }
+    rtfStatus->moveCursor(QTextCursor::End);
+    rtfStatus->ensureCursorVisible();
+    rtfStatus->setUpdatesEnabled(true);
+}
+
+void frmStatus::Clear() {
+    rtfStatus->clear();
+}
+
+void frmStatus::showPopup(const QPoint& pos) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("&Kopieren"));
+    QAction* clear = menu.addAction(QStringLiteral("&Löschen"));
+    if (m_frame) {
+        copy->setIcon(m_frame->App().Icon(13));
+        clear->setIcon(m_frame->App().Icon(14));
+    }
+    copy->setEnabled(rtfStatus->textCursor().hasSelection());
+    QAction* chosen = menu.exec(rtfStatus->viewport()->mapToGlobal(pos));
+    if (chosen == copy)
+        rtfStatus->copy();
+    else if (chosen == clear)
+        Clear();
+}
+
+void frmStatus::closeEvent(QCloseEvent* event) {
+    if (!m_unloading) {
+        // Closing only hides: the tab brings the log back with its lines.
+        event->ignore();
+        if (parentWidget())
+            parentWidget()->hide();
+        else
+            hide();
+        return;
+    }
+    if (m_frame)
+        m_frame->ChildClosed(Tag());
+    if (s_instance == this)
+        s_instance = nullptr;
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// frmNotepad
+
+frmNotepad::frmNotepad(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
+    setWindowTitle(Title());
+    txtNote = new QPlainTextEdit(this);
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fill(this, txtNote);
+    if (NorvoProfile* p = currentProfile(m_frame)) {
+        txtNote->setPlainText(p->Notepad.left(MaxChars));
+        const NorvoFont f = p->Font();
+        QFont font(f.Name);
+        if (f.Size > 0)
+            font.setPointSizeF(f.Size);
+        font.setBold(f.Bold);
+        font.setItalic(f.Italic);
+        txtNote->setFont(font);
+    }
+    m_lastGood = txtNote->toPlainText();
+    connect(txtNote, &QPlainTextEdit::textChanged, this, &frmNotepad::textChanged);
+    resize(twips(6640), twips(4600));
+    s_instance = this;
+    if (m_frame) {
+        setWindowIcon(m_frame->App().Icon(DefaultIcon()));
+        m_frame->ChildPlugIn(this);
+    }
+}
+
+frmNotepad::~frmNotepad() {
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+void frmNotepad::textChanged() {
+    QString text = txtNote->toPlainText();
+    if (text.size() > MaxChars) {
+        // The limit of the text box: what would go past it is not taken.
+        const QSignalBlocker block(txtNote);
+        const int pos = txtNote->textCursor().position();
+        txtNote->setPlainText(m_lastGood);
+        QTextCursor c = txtNote->textCursor();
+        c.setPosition(qMin<int>(pos, int(m_lastGood.size())));
+        txtNote->setTextCursor(c);
+        text = m_lastGood;
+    }
+    m_lastGood = text;
+    if (NorvoProfile* p = currentProfile(m_frame))
+        p->Notepad = text;
+}
+
+void frmNotepad::closeEvent(QCloseEvent* event) {
+    if (m_frame)
+        m_frame->ChildClosed(Tag());
+    if (s_instance == this)
+        s_instance = nullptr;
+    event->accept();
+}
