@@ -19,6 +19,15 @@ void LineCutter::append(QByteArrayView bytes) {
     m_buf.append(bytes.data(), bytes.size());
 }
 
+void LineCutter::take(QByteArray&& bytes) {
+    if (!m_discarding && m_pos == m_buf.size()) {
+        m_buf = std::move(bytes);
+        m_pos = m_scan = 0;
+        return;
+    }
+    append(QByteArrayView(bytes));
+}
+
 LineCutter::Result LineCutter::next(QByteArrayView& line) {
     const qsizetype lf = m_buf.indexOf('\n', m_scan);
     if (lf < 0) {

@@ -24,6 +24,8 @@ public:
     };
 
     void append(QByteArrayView bytes);
+    // Takes the array over without copying when nothing is buffered (the usual case).
+    void take(QByteArray&& bytes);
     Result next(QByteArrayView& line);
     void clear();
 

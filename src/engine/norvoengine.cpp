@@ -10,13 +10,6 @@
 
 namespace {
 
-// Timer tags: what a wait of the session timer means.
-enum TimerTag { ConnectTimeout = 1, DisconnectWait = 2, ReconnectWait = 3, KeepAlive = 4 };
-constexpr int ConnectTimeoutMs = 35000;
-constexpr int ReconnectWaitMs = 15000;
-constexpr qint32 MaxReconnectAttempts = 5;
-constexpr int ErrConnectTimeout = 30060;
-
 QString hexNumber(qint32 number) {
     return QString::number(quint32(number), 16).toUpper();
 }

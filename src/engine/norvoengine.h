@@ -160,6 +160,13 @@ private:
     friend class NorvoEngineTester;
     using LineHandler = void (NorvoEngine::*)(QByteArrayView line);
 
+    // What a wait of the session timer means.
+    enum TimerTag { ConnectTimeout = 1, DisconnectWait = 2, ReconnectWait = 3, KeepAlive = 4 };
+    static constexpr int ConnectTimeoutMs = 35000;
+    static constexpr int ReconnectWaitMs = 15000;
+    static constexpr qint32 MaxReconnectAttempts = 5;
+    static constexpr int ErrConnectTimeout = 30060;
+
     // --- send path ---
     // Every line but the challenge answer: SafeChars, line feed, write, evSocket(false).
     void SendLine(QString text);

@@ -10,6 +10,7 @@
 #include "support/norvoerror.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +26,13 @@ bool isMsgType(char c) {
 
 bool startsWith(QByteArrayView text, QByteArrayView prefix) {
     return text.startsWith(prefix);
+}
+
+// Keeps the bytes in `to`, reusing its allocation (these change with nearly every line).
+void assign(QByteArray& to, QByteArrayView from) {
+    to.resize(from.size());
+    if (!from.isEmpty())
+        memcpy(to.data(), from.data(), size_t(from.size()));
 }
 
 } // namespace
@@ -87,7 +95,7 @@ void NorvoEngine::onDataArrival(qint64 bytesTotal) {
         m_pending += bytes;
         return;
     }
-    m_cutter.append(bytes);
+    m_cutter.take(std::move(bytes));
     receivePass();
 }
 
@@ -99,8 +107,7 @@ void NorvoEngine::receivePass() {
         if (r == LineCutter::Result::None) {
             if (m_pending.isEmpty())
                 break;
-            const QByteArray more = std::exchange(m_pending, QByteArray());
-            m_cutter.append(more);
+            m_cutter.take(std::exchange(m_pending, QByteArray()));
             continue;
         }
         if (r == LineCutter::Result::OverLong) {
@@ -201,8 +208,8 @@ void NorvoEngine::onClientAuth(QByteArrayView line) {
 void NorvoEngine::onCaseMode(QByteArrayView line) {
     emit evStatusMsg(u"Case mode " + wire::text(wire::getField(line, 1)));
     // The server is still talking: the connect timeout counts again from here.
-    if (m_timer->isActive() && m_timer->tag() == 1 && m_timer->interval() == 35000)
-        m_timer->start(35000, 1);
+    if (m_timer->isActive() && m_timer->tag() == ConnectTimeout && m_timer->interval() == ConnectTimeoutMs)
+        m_timer->start(ConnectTimeoutMs, ConnectTimeout);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -219,7 +226,8 @@ void NorvoEngine::onChannelLine(QByteArrayView line) {
     const char type = f[3][0];
     const QByteArrayView payload = f[4];
     if (isMsgType(type)) {
-        emit evChnMsg(wire::text(f[0]), wire::text(f[1]), Utf8ToText(payload), qint32(uchar(type)), rights);
+        emit evChnMsg(wire::text(f[0]), wire::text(f[1]), wire::freeText(payload), qint32(uchar(type)),
+                      rights);
         return;
     }
     if (type == '0') {
@@ -227,7 +235,7 @@ void NorvoEngine::onChannelLine(QByteArrayView line) {
             wire::Fields w;
             if (wire::splitFields(0, payload, w, '#', 3) >= 2 && !w[1].isEmpty()) {
                 emit evWarned(wire::text(f[0]), wire::text(w[1]), wire::text(f[1]),
-                              w.size() > 2 ? Utf8ToText(w[2]) : QString());
+                              w.size() > 2 ? wire::freeText(w[2]) : QString());
                 return;
             }
         } else if (startsWith(payload, "away#1")) {
@@ -245,7 +253,7 @@ bool NorvoEngine::dialogScrollDrops(QByteArrayView sender) {
     const qint64 now = m_platform.tickCount();
     DialogScroll& s = m_scroll;
     if (sender != QByteArrayView(s.lastSender)) {
-        s.lastSender = sender.toByteArray();
+        assign(s.lastSender, sender);
         s.count = 1;
         s.ignoring = false;
     } else {
@@ -277,7 +285,7 @@ void NorvoEngine::onDialogLine(QByteArrayView line) {
     const char type = f[3][0];
     if (isMsgType(type)) {
         if (!dialogScrollDrops(f[0]))
-            emit evDiaMsg(wire::text(f[0]), Utf8ToText(f[4]), qint32(uchar(type)), f[1] == "1", rights);
+            emit evDiaMsg(wire::text(f[0]), wire::freeText(f[4]), qint32(uchar(type)), f[1] == "1", rights);
         return;
     }
     if (type == '0') {
@@ -292,7 +300,7 @@ void NorvoEngine::onDialogLine(QByteArrayView line) {
 // Client-to-client payloads of dialog lines of type "0"; an unmatched payload is ignored.
 void NorvoEngine::onDialogControl(const QString& peer, QByteArrayView payload, qint32 rights) {
     if (startsWith(payload, "away#")) {
-        emit evAwayMsg(peer, Utf8ToText(payload.sliced(5)));
+        emit evAwayMsg(peer, wire::freeText(payload.sliced(5)));
     } else if (startsWith(payload, "ping")) {
         SendC2C(peer, u"pong" + wire::text(payload.sliced(4)));
     } else if (startsWith(payload, "pong")) {
@@ -446,8 +454,8 @@ bool NorvoEngine::joinFloodSuppresses(QByteArrayView channel, QByteArrayView nic
             j.suppressed = false;
         }
         j.count = 1;
-        j.channel = channel.toByteArray();
-        j.nick = nick.toByteArray();
+        assign(j.channel, channel);
+        assign(j.nick, nick);
         j.windowStart = now;
     } else {
         ++j.count;
@@ -467,7 +475,7 @@ bool NorvoEngine::joinFloodSuppresses(QByteArrayView channel, QByteArrayView nic
 }
 
 void NorvoEngine::countOwnJoin(QByteArrayView nick, int delta) {
-    if (nick != QByteArrayView(m_username.toLatin1()))
+    if (m_username != QLatin1StringView(nick))
         return;
     // A stray leave must not drive the count below zero: the one-channel rule would then let a
     // second join through.
@@ -488,7 +496,7 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
         if (chn.isEmpty() || nick.isEmpty())
             return;
         if (!joinFloodSuppresses(chn, nick))
-            emit evChnJoin(wire::text(chn), wire::text(nick), rights, wire::text(f[6]), Utf8ToText(f[5]));
+            emit evChnJoin(wire::text(chn), wire::text(nick), rights, wire::text(f[6]), wire::freeText(f[5]));
         countOwnJoin(nick, +1);
         return;
     case 'A':
@@ -496,7 +504,7 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
             return;
         if (!(m_joinFlood.suppressed && chn == QByteArrayView(m_joinFlood.channel) &&
               nick == QByteArrayView(m_joinFlood.nick)))
-            emit evChnLeave(wire::text(chn), wire::text(nick), rights, Utf8ToText(f[5]));
+            emit evChnLeave(wire::text(chn), wire::text(nick), rights, wire::freeText(f[5]));
         countOwnJoin(nick, -1);
         return;
     case 'B':
@@ -548,8 +556,10 @@ void NorvoEngine::onFriendState(QByteArrayView line) {
         return;
     const bool online = line[1] == 'g';
     const QString nick = wire::text(wire::getField(line, 3));
-    if (NorvoChatUser* user = m_friends.find(nick))
-        user->IsOn = online;
+    if (!m_friends.isEmpty()) {
+        if (NorvoChatUser* user = m_friends.find(nick))
+            user->IsOn = online;
+    }
     emit evFriendOnOff(nick, online);
 }
 

@@ -1,5 +1,9 @@
 #include "engine/wireformat.h"
 
+#include "support/encoding.h"
+
+#include <QStringDecoder>
+
 #include <cstring>
 #include <limits>
 
@@ -77,6 +81,23 @@ qint32 toInt(QByteArrayView text) {
     if (negative)
         return qint32(-value);
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
+}
+
+QString freeText(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end && uchar(*p) < 0x80)
+        ++p;
+    if (p == end)
+        return QString::fromLatin1(bytes);
+    // Qt's decoder refuses the same sequences as the strict one (overlong forms, surrogates,
+    // code points above U+10FFFF, cut-off sequences); on any refusal the library's rule decides.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return Utf8ToText(bytes);
+    return text;
 }
 
 static bool holdsAny(QStringView text, QStringView forbidden) {

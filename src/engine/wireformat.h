@@ -43,6 +43,10 @@ inline QString text(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
 
+// Received free text: UTF-8 decoded as the support library's Utf8ToText does (input that is not
+// valid UTF-8 comes back byte for byte), by a faster road for the common cases.
+QString freeText(QByteArrayView bytes);
+
 // Argument checks of the outbound commands.
 bool isLegalNick(QStringView text);    // non-empty; no space, "#", CR or LF
 bool isLegalChn(QStringView text);     // non-empty; no "#", CR or LF

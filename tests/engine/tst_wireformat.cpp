@@ -23,6 +23,9 @@ private slots:
     void cutMessage_data();
     void cutMessage();
     void idleText();
+    void freeText_data();
+    void freeText();
+    void freeTextAgreesWithUtf8ToText();
 
     void cutterSplitsAtLineFeeds();
     void cutterDropsOverLongLine();
@@ -182,6 +185,43 @@ void TestWireFormat::idleText() {
     QCOMPARE(wire::idleText(60), QStringLiteral("1m0s"));
     QCOMPARE(wire::idleText(125), QStringLiteral("2m5s"));
     QCOMPARE(wire::idleText(7384), QStringLiteral("123m4s"));
+}
+
+void TestWireFormat::freeText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ascii") << QByteArray("Hallo Welt");
+    QTest::newRow("umlauts") << QByteArray("Gr\xC3\xBC\xC3\x9F"
+                                           "e");
+    QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80");
+    QTest::newRow("latin-1 bytes") << QByteArray("Gr\xFC\xDF"
+                                                 "e");
+    QTest::newRow("bom kept") << QByteArray("\xEF\xBB\xBFx");
+    QTest::newRow("overlong") << QByteArray("\xC0\xAF");
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
+    QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+    QTest::newRow("cut off") << QByteArray("ab\xC3");
+    QTest::newRow("nonchar") << QByteArray("\xEF\xBF\xBE\xEF\xBF\xBF");
+    QTest::newRow("nul") << QByteArray("a\0b", 3);
+}
+
+void TestWireFormat::freeText() {
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(wire::freeText(bytes), Utf8ToText(bytes));
+}
+
+void TestWireFormat::freeTextAgreesWithUtf8ToText() {
+    // Random byte strings built mostly from UTF-8 lead and continuation bytes.
+    QRandomGenerator rng(1234);
+    const uchar pool[] = {'a',  0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                          0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xBB, 0xBE};
+    for (int i = 0; i < 200000; ++i) {
+        QByteArray b;
+        const int n = rng.bounded(1, 7);
+        for (int k = 0; k < n; ++k)
+            b += char(pool[rng.bounded(int(sizeof pool))]);
+        if (wire::freeText(b) != Utf8ToText(b))
+            QFAIL(qPrintable(QString(u"differs for " + QString::fromLatin1(b.toHex(' ')))));
+    }
 }
 
 static QList<QByteArray> drain(LineCutter& cutter, int* overLong = nullptr) {
