@@ -38,6 +38,14 @@ public:
         connect(this, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
     }
 
+    ~LoopbackHttpServer() override {
+        for (Conn* c : std::as_const(m_conns)) {
+            if (c->socket)
+                disconnect(c->socket, nullptr, this, nullptr);
+            delete c;
+        }
+    }
+
     quint16 port() const { return serverPort(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
 
@@ -66,11 +74,13 @@ private:
             const bool scripted = !m_answers.isEmpty();
             auto* c = new Conn{s, {}, scripted ? m_answers.dequeue() : Answer{}};
             c->echo = !scripted;
+            m_conns << c;
             connect(s, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
             connect(s, &QTcpSocket::disconnected, this, [this, c] {
                 if (!c->serverClosing)
                     ++clientClosed;
                 c->socket->deleteLater();
+                m_conns.removeOne(c);
                 delete c;
             });
             if (c->answer.early && !c->answer.silent)
@@ -148,4 +158,5 @@ private:
     }
 
     QQueue<Answer> m_answers;
+    QList<Conn*> m_conns;
 };
