@@ -40,6 +40,10 @@ bool NorvoEngine::Connected() const {
     return m_socket->isConnected();
 }
 
+QString NorvoEngine::LocalIP() const {
+    return m_wanAddress.isEmpty() ? m_socket->localAddress() : m_wanAddress;
+}
+
 void NorvoEngine::setAutoJoinMsg(const QString& value) {
     if (wire::isLegalArg(value))
         m_autoJoinMsg = value;
@@ -202,6 +206,7 @@ void NorvoEngine::handleSocketError(int number, const QString& description) {
         m_socket->close();
     } catch (const NorvoError&) {
     }
+    dropReceiveBuffer();
     ++m_attempts;
     m_timer->start(ReconnectWaitMs, ReconnectWait);
     if (m_attempts == 1)
@@ -254,8 +259,12 @@ void NorvoEngine::resetSession() {
     m_joinedCount = 0;
     m_channels.clear();
     m_friends.clear();
-    // An unfinished line of the old connection must never be glued to the next session's first
-    // line. Inside a pass the current line is still in use: the pass drops the rest itself.
+    dropReceiveBuffer();
+}
+
+void NorvoEngine::dropReceiveBuffer() {
+    // An unfinished line of the old connection must never be glued to the first line of the next
+    // one. Inside a pass the current line is still in use: the pass drops the rest itself.
     m_pending.clear();
     if (m_receiveBusy)
         m_dropBuffered = true;

@@ -58,6 +58,13 @@ public:
     // A new value is taken only when it passes the argument check.
     void setAutoJoinMsg(const QString& value);
     void setAutoLeaveMsg(const QString& value);
+    // The WAN address when the update check reported one, else the socket's local address.
+    QString LocalIP() const;
+    // A link that opens the web site inside the session; callers append a site path.
+    QString URLSession() const {
+        return u"http://" + m_httpServer + u"/login/setsession?session=" + m_sid + u";target=/";
+    }
+    QString URLMail() const { return URLSession() + u"mail"; }
     const KeyedList<NorvoChannel>& Channels() const { return m_channels; }
     const NorvoChatUsers& Friends() const { return m_friends; }
 
@@ -192,6 +199,8 @@ private:
     void handleSocketError(int number, const QString& description);
     // Ends a session: timer, socket, session state, channels, friends and the receive buffer.
     void resetSession();
+    // Empties the receive buffer (also when a lost connection is to be retried).
+    void dropReceiveBuffer();
 
     // --- receive pass ---
     void onDataArrival(qint64 bytesTotal);

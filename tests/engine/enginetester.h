@@ -13,6 +13,8 @@ public:
     static void setUsername(NorvoEngine& e, const QString& v) { e.m_username = v; }
     static void setPassword(NorvoEngine& e, const QString& v) { e.m_password = v; }
     static void setSid(NorvoEngine& e, const QString& v) { e.m_sid = v; }
+    static void setHttpServer(NorvoEngine& e, const QString& v) { e.m_httpServer = v; }
+    static void setWanAddress(NorvoEngine& e, const QString& v) { e.m_wanAddress = v; }
     static void setServerRights(NorvoEngine& e, qint32 v) { e.m_serverRights = v; }
     static void setServerAlias(NorvoEngine& e, const QString& v) { e.m_serverAlias = v; }
     static void setLoggedIn(NorvoEngine& e, bool v) { e.m_loggedIn = v; }

@@ -43,6 +43,9 @@ private slots:
     void lostConnectionBeforeLogin();
     void lostConnectionAfterLogin();
     void resetClearsSessionState();
+    void retryDropsTheUnfinishedLine();
+    void disconnectWaitEndsTheSession();
+    void sessionProperties();
 };
 
 void TestInbound::eventsInDeclaredOrder() {
@@ -640,6 +643,45 @@ void TestInbound::resetClearsSessionState() {
     QVERIFY(fx.engine.Channels().isEmpty());
     QCOMPARE(fx.engine.Friends().Count(), 0);
     QVERIFY(!fx.engine.Connected());
+}
+
+void TestInbound::retryDropsTheUnfinishedLine() {
+    EngineFixture fx;
+    NorvoEngineTester::setLoggedIn(fx.engine, true);
+    fx.feed("J1\nJ12");
+    fx.socket->peerClose();
+    fx.socket->acceptConnection();
+    fx.feed("3\nJ4\n");
+    QCOMPARE(fx.log.take(), (QStringList{"Ping(1)", "Error(2|SOCKET: 10053: Connection closed by peer|false)",
+                                         "StatusMsg(Connection lost, reconnecting in 15 seconds)",
+                                         "Reconnect(true)", "StatusMsg(UNKNOWN: 51)", "Ping(4)"}));
+}
+
+void TestInbound::disconnectWaitEndsTheSession() {
+    EngineFixture fx;
+    NorvoEngineTester::setSid(fx.engine, QStringLiteral("abcdefghijkl"));
+    NorvoEngineTester::timer(fx.engine)->start(5000, 2);
+    fx.platform.advance(4999);
+    QCOMPARE(fx.log.take(), QStringList());
+    fx.platform.advance(1);
+    QCOMPARE(fx.log.take(), QStringList{"Disconnect(|0)"});
+    QVERIFY(!fx.engine.Connected());
+    QCOMPARE(fx.engine.SID(), QString());
+    QVERIFY(!NorvoEngineTester::timer(fx.engine)->isActive());
+}
+
+void TestInbound::sessionProperties() {
+    EngineFixture fx;
+    NorvoEngineTester::setHttpServer(fx.engine, QStringLiteral("web.example:8080"));
+    NorvoEngineTester::setSid(fx.engine, QStringLiteral("abcdefghijkl"));
+    QCOMPARE(fx.engine.URLSession(),
+             QStringLiteral("http://web.example:8080/login/setsession?session=abcdefghijkl;target=/"));
+    QCOMPARE(fx.engine.URLMail(),
+             QStringLiteral("http://web.example:8080/login/setsession?session=abcdefghijkl;target=/mail"));
+    fx.socket->setLocalAddress(QStringLiteral("192.168.1.5"));
+    QCOMPARE(fx.engine.LocalIP(), QStringLiteral("192.168.1.5"));
+    NorvoEngineTester::setWanAddress(fx.engine, QStringLiteral("203.0.113.7"));
+    QCOMPARE(fx.engine.LocalIP(), QStringLiteral("203.0.113.7"));
 }
 
 QTEST_GUILESS_MAIN(TestInbound)
