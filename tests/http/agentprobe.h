@@ -19,6 +19,7 @@ public:
         QString url;
         int redirects = 0;
         QString method;
+        bool allowRedirect = false;
     };
     struct Failed {
         qint32 code = 0;
@@ -29,7 +30,7 @@ public:
     explicit AgentProbe(HttpUserAgent& agent) {
         connect(&agent, &HttpUserAgent::Complete, this, [this](HttpRequest* r) {
             finished << Finished{r->Tag,   r->StatusCode,      r->ResponseHeaders, r->Body,
-                                 r->URL(), r->RedirectCounter, r->Method};
+                                 r->URL(), r->RedirectCounter, r->Method,          r->AllowRedirect()};
         });
         connect(&agent, &HttpUserAgent::Error, this,
                 [this](qint32 code, const QString& text, const QVariant& tag) {

@@ -294,6 +294,8 @@ void TestHttpUserAgent::redirects() {
         return;
     }
     const AgentProbe::Finished& f = probe.finished.first();
+    // Written as asked, read as the method allows.
+    QCOMPARE(f.allowRedirect, allow && post.isEmpty());
     if (expectedRequests == 1) {
         QCOMPARE(f.status, status);
         QCOMPARE(f.redirects, 0);
