@@ -1,6 +1,18 @@
 // norvo-client: the desktop client.
+#include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/childwindows.h"
+#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/settings/frmlogin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,6 +25,49 @@ namespace {
 // The windows of the other window libraries join here as they become available; until then
 // the frame skips what it would do with them.
 class ClientWindows : public WindowFactory {};
+
+// Lets events run for up to `ms` or until `done` holds.
+template <typename F> void waitFor(int ms, F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void save(QWidget* w, const QString& folder, const QString& name) {
+    if (w)
+        w->grab().save(QDir(folder).filePath(name));
+}
+
+// The screenshot run of scripts/screenshots.sh: the login window filled in with the demo
+// account, a login when the engine can do one, then the frame and the status log.
+void takeScreenshots(frmMain& frame, const QString& folder, const QString& account) {
+    QDir().mkpath(folder);
+    const QString nick = account.section(u':', 0, 0);
+    const QString password = account.section(u':', 1);
+    frame.ShowLogin();
+    waitFor(300, [] { return false; });
+    auto* login = frame.findChild<frmLogin*>();
+    if (login) {
+        login->cboNickname->setEditText(nick);
+        login->txtPassword->setText(password);
+        login->chkSavePassword->setChecked(true);
+        waitFor(200, [] { return false; });
+        save(login, folder, QStringLiteral("login.png"));
+        if (enginecompat::hasSession()) {
+            login->cmdConnect->click();
+            waitFor(15000, [&] { return frame.ControlState() == 3; });
+            waitFor(1500, [] { return false; });
+        } else {
+            login->close();
+        }
+    }
+    if (QMdiSubWindow* status = frame.subWindow(QStringLiteral("I status")))
+        status->resize(620, 330);
+    waitFor(300, [] { return false; });
+    save(&frame, folder, QStringLiteral("frame.png"));
+    save(frame.subWindow(QStringLiteral("I status")), folder, QStringLiteral("status.png"));
+}
 
 } // namespace
 
@@ -28,6 +83,14 @@ int main(int argc, char** argv) {
                                      QStringLiteral("Folder for profiles, logs and settings (portable use)."),
                                      QStringLiteral("dir"));
     p.addOption(dataOpt);
+    const QCommandLineOption shotsOpt(QStringLiteral("screenshots"),
+                                      QStringLiteral("Take screenshots into this folder and quit."),
+                                      QStringLiteral("dir"));
+    const QCommandLineOption accountOpt(QStringLiteral("demo-account"),
+                                        QStringLiteral("Account for the screenshot run (nick:password)."),
+                                        QStringLiteral("nick:password"), QStringLiteral("Anna:anna"));
+    p.addOption(shotsOpt);
+    p.addOption(accountOpt);
     p.process(app);
 
     // Qt's own buttons and dialogs in German, like the rest of the client.
@@ -40,5 +103,11 @@ int main(int argc, char** argv) {
     frmMain frame(p.value(dataOpt), &windows);
     if (!frame.Load())
         return 1;
+    if (p.isSet(shotsOpt)) {
+        frame.resize(1000, 680);
+        takeScreenshots(frame, p.value(shotsOpt), p.value(accountOpt));
+        frame.close();
+        return 0;
+    }
     return QApplication::exec();
 }

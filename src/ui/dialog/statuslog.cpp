@@ -55,9 +55,12 @@ frmStatus::frmStatus(MainFrame* frame, QWidget* parent) : QWidget(parent), m_fra
         if (m_frame->App().Icon(DefaultIcon()).isNull() == false)
             setWindowIcon(m_frame->App().Icon(DefaultIcon()));
         m_frame->ChildPlugIn(this);
-        if (parentWidget())
-            parentWidget()->move(0, 0);
+        if (QWidget* sub = parentWidget()) {
+            sub->move(0, 0);
+            sub->show();
+        }
     }
+    show();
 }
 
 frmStatus::~frmStatus() {
@@ -157,7 +160,10 @@ frmNotepad::frmNotepad(MainFrame* frame, QWidget* parent) : QWidget(parent), m_f
     if (m_frame) {
         setWindowIcon(m_frame->App().Icon(DefaultIcon()));
         m_frame->ChildPlugIn(this);
+        if (QWidget* sub = parentWidget())
+            sub->show();
     }
+    show();
 }
 
 frmNotepad::~frmNotepad() {
