@@ -6,7 +6,9 @@
 
 QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
 
-QtTcpSocket::~QtTcpSocket() { detach(); }
+QtTcpSocket::~QtTcpSocket() {
+    detach();
+}
 
 int QtTcpSocket::winsockError(QAbstractSocket::SocketError error) {
     switch (error) {
@@ -66,7 +68,8 @@ QString QtTcpSocket::winsockText(int number) {
 
 void QtTcpSocket::connectToRemote() {
     if (state() != Closed)
-        throw NorvoError(40020, QStringLiteral("TcpSocket"), QStringLiteral("Invalid operation at current state"));
+        throw NorvoError(40020, QStringLiteral("TcpSocket"),
+                         QStringLiteral("Invalid operation at current state"));
     m_failed = false;
     m_peerClosed = false;
     m_socket = new QTcpSocket(this);
@@ -88,9 +91,13 @@ void QtTcpSocket::write(const QByteArray& bytes) {
     }
 }
 
-QByteArray QtTcpSocket::readAll() { return m_socket ? m_socket->readAll() : QByteArray(); }
+QByteArray QtTcpSocket::readAll() {
+    return m_socket ? m_socket->readAll() : QByteArray();
+}
 
-void QtTcpSocket::close() { detach(); }
+void QtTcpSocket::close() {
+    detach();
+}
 
 void QtTcpSocket::detach() {
     m_failed = false;
@@ -151,8 +158,13 @@ void QtTcpSocket::onReadyRead() {
 void QtTcpSocket::onDisconnected() {
     if (!m_socket)
         return;
-    if (m_socket->bytesAvailable() > 0)
+    if (m_socket->bytesAvailable() > 0) {
+        // The owner may close or even delete us while it reads the last bytes.
+        QPointer<QtTcpSocket> self(this);
         emit dataArrival(m_socket->bytesAvailable());
+        if (!self)
+            return;
+    }
     if (m_socket && !m_failed && !m_peerClosed) {
         m_peerClosed = true; // reported once; the owner closes to reuse the component
         emit closed();

@@ -60,6 +60,7 @@ private slots:
     void writeWhenNotConnectedThrows();
     void connectWhileOpenThrows();
     void deletingAConnectedSocket();
+    void deletedByItsOwnerWhileReadingTheLastBytes();
     void winsockNumbers();
 
 private:
@@ -253,6 +254,22 @@ void TestQtTcpSocket::deletingAConnectedSocket() {
     socket->write("bye\n");
     socket.reset();
     QCOMPARE(readUntilClosed(peer), QByteArray("bye\n"));
+}
+
+void TestQtTcpSocket::deletedByItsOwnerWhileReadingTheLastBytes() {
+    auto* socket = new QtTcpSocket;
+    QPointer<QtTcpSocket> watch(socket);
+    QTcpSocket* peer = connectToServer(*socket);
+    QVERIFY(peer);
+    QByteArray last;
+    connect(socket, &TcpSocket::dataArrival, this, [&] {
+        last += socket->readAll();
+        delete socket;
+    });
+    peer->write("e#bye\n");
+    peer->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(!watch, kWaitMs);
+    QCOMPARE(last, QByteArray("e#bye\n"));
 }
 
 void TestQtTcpSocket::winsockNumbers() {
