@@ -66,7 +66,10 @@ bool Benchmark::start(const QString& target, const QString& channel, int message
         m_bots << nick;
     }
     connect(m_conn->socket(), &QTcpSocket::bytesWritten, this, &Benchmark::pump);
-    connect(m_conn, &ChatConnection::closed, this, [this] { finish(false, "the client went away"); });
+    // Queued: the connection may close in the middle of a broadcast of the flood.
+    connect(
+        m_conn, &ChatConnection::closed, this, [this] { finish(false, "the client went away"); },
+        Qt::QueuedConnection);
     m_startWritten = m_conn->bytesWrittenTotal() + m_conn->queuedBytes();
     m_clock.start();
     QTimer::singleShot(PongTimeoutMs, this, [this] {

@@ -21,6 +21,16 @@ bool legalChannelName(const QByteArray& name) {
     return true;
 }
 
+// Texts that go into a middle field of a line (join and leave texts) or into "#"-separated
+// lists (topics, URLs) must not carry a separator: a client could not split the line any more.
+QByteArray fieldText(QByteArray text) {
+    for (char& c : text) {
+        if (c == '#' || uchar(c) < 32)
+            c = ' ';
+    }
+    return text;
+}
+
 // Join refusals carry the seven fields of a join line so that the client can read them.
 QByteArray joinFailure(const ChatUser& u, const QByteArray& channel, char code) {
     return '+' + channel + '#' + code + '#' + u.nick + "#x#0##" + u.address;
@@ -147,7 +157,7 @@ void ChatServer::joinChannel(ChatUser& u, const QByteArray& name, const QByteArr
 
 void ChatServer::cmdJoin(ChatUser& u, const QByteArray& args) {
     const QList<QByteArray> f = splitFields(args, 3);
-    joinChannel(u, f.value(0), f.value(1), f.value(2));
+    joinChannel(u, f.value(0), f.value(1), fieldText(f.value(2)));
 }
 
 void ChatServer::cmdLeave(ChatUser& u, const QByteArray& args) {
@@ -157,8 +167,8 @@ void ChatServer::cmdLeave(ChatUser& u, const QByteArray& args) {
     if (!m)
         return;
     leaveChannel(u, *c,
-                 '+' + c->name + "#A#" + u.nick + "#x#" + QByteArray::number(m->rights) + '#' + f.value(1) +
-                     '#' + u.address);
+                 '+' + c->name + "#A#" + u.nick + "#x#" + QByteArray::number(m->rights) + '#' +
+                     fieldText(f.value(1)) + '#' + u.address);
 }
 
 void ChatServer::channelMessage(ChatUser& u, const QByteArray& name, char type, const QByteArray& text) {
@@ -293,7 +303,7 @@ void ChatServer::cmdTopicUrl(ChatUser& u, char which, const QByteArray& args) {
     ChatChannel* c = channel(keyOf(f.value(0)));
     if (!c || !(c->isOperator(u.key) || u.serverOp()))
         return;
-    (which == 'H' ? c->topic : c->url) = f.value(1).left(500);
+    (which == 'H' ? c->topic : c->url) = fieldText(f.value(1).left(500));
     c->broadcast(c->infoLine());
 }
 

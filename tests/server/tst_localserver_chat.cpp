@@ -161,9 +161,9 @@ private slots:
         QVERIFY(anna.sync());
         QVERIFY(anna.unread("g").isEmpty());
 
-        bob.send("dLobby#Tschuess");
-        QCOMPARE(anna.expect("+"), "+Lobby#A#Bob#x#3#Tschuess#" + addr("Bob"));
-        QCOMPARE(bob.expect("+"), "+Lobby#A#Bob#x#3#Tschuess#" + addr("Bob"));
+        bob.send("dLobby#Tschuess#und weg");
+        QCOMPARE(anna.expect("+"), "+Lobby#A#Bob#x#3#Tschuess und weg#" + addr("Bob"));
+        QCOMPARE(bob.expect("+"), "+Lobby#A#Bob#x#3#Tschuess und weg#" + addr("Bob"));
         anna.send("oLobby");
         QCOMPARE(anna.expect("o"), QByteArray("oLobby#1#Willkommen in der Lobby#"));
 
@@ -261,6 +261,10 @@ private slots:
         test.send("jBobs Raum");
         QCOMPARE(test.expect("j"), QByteArray("jBobs Raum#Bob:15:#Carl:7:#Test:3:"));
 
+        bob.send("HBobs Raum#Neues Thema");
+        QCOMPARE(test.expect("oBobs Raum#3#Neues"), QByteArray("oBobs Raum#3#Neues Thema#"));
+        bob.send("HBobs Raum#Neues#Thema\x01");
+        QCOMPARE(test.expect("oBobs Raum#3#Neues"), QByteArray("oBobs Raum#3#Neues Thema #"));
         bob.send("HBobs Raum#Neues Thema");
         QCOMPARE(test.expect("oBobs Raum#3#Neues"), QByteArray("oBobs Raum#3#Neues Thema#"));
         bob.send("IBobs Raum#http://example.org/");

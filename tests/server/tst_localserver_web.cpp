@@ -256,7 +256,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("server.json"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"accounts\":[{\"name\":\"Ida\",\"password\":\"ida\"}],\"channels\":[{\"name\":\"Hier\",\"category\":13}]}");
+        f.write("{\"accounts\":[{\"name\":\"Ida\",\"password\":\"ida\"}],\"channels\":[{\"name\":\"Hier\","
+                "\"category\":13}]}");
         f.close();
         QProcess p;
         p.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"),
