@@ -38,16 +38,23 @@ std::optional<Deployment>& inForce() {
     return settings;
 }
 
+} // namespace
+
+Deployment Deployment::fromProgramFolder(const QString& folder) {
+    const QString candidates[] = {folder + QStringLiteral("/deployment.ini"),
+                                  folder + QStringLiteral("/../share/norvo-client/deployment.ini")};
+    for (const QString& path : candidates)
+        if (QFile::exists(path))
+            return fromFile(path);
+    return Deployment();
+}
+
+namespace {
+
 Deployment load() {
     if (!QCoreApplication::instance())
         return Deployment();
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString candidates[] = {dir + QStringLiteral("/deployment.ini"),
-                                  dir + QStringLiteral("/../share/norvo-client/deployment.ini")};
-    for (const QString& path : candidates)
-        if (QFile::exists(path))
-            return Deployment::fromFile(path);
-    return Deployment();
+    return Deployment::fromProgramFolder(QCoreApplication::applicationDirPath());
 }
 
 } // namespace

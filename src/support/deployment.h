@@ -23,6 +23,9 @@ struct Deployment {
     static const Deployment& current();
     // Reads `path` over the built-in defaults (used by tests and by current()).
     static Deployment fromFile(const QString& path);
+    // The settings for programs in `folder`: its deployment.ini, else
+    // ../share/norvo-client/deployment.ini, else the built-in defaults.
+    static Deployment fromProgramFolder(const QString& folder);
     // Replaces the settings in force (tests, and programs given a file on their command line).
     static void setCurrent(const Deployment& d);
 };

@@ -2,6 +2,7 @@
 #include "support/deployment.h"
 #include "support/serveraddress.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void shippedFileIsBesideThePrograms();
     void missingFileKeepsDefaults();
     void readsKeysOverDefaults();
+    void programFolderThenShareFolder();
     void serverAddress_data();
     void serverAddress();
 };
@@ -70,6 +72,24 @@ void TestDeployment::readsKeysOverDefaults() {
     QCOMPARE(d.passwordKey, QStringLiteral(";#=starts with odd characters"));
     QCOMPARE(d.makerHost, Deployment().makerHost);
     QCOMPARE(d.internationalChatHost, Deployment().internationalChatHost);
+}
+
+void TestDeployment::programFolderThenShareFolder() {
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    QDir dir(root.path());
+    QVERIFY(dir.mkpath(QStringLiteral("bin")) && dir.mkpath(QStringLiteral("share/norvo-client")));
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    QVERIFY(sameSettings(Deployment::fromProgramFolder(bin), Deployment()));
+    write(root.filePath(QStringLiteral("share/norvo-client/deployment.ini")), "makerHost = shared.example\n");
+    QCOMPARE(Deployment::fromProgramFolder(bin).makerHost, QStringLiteral("shared.example"));
+    write(bin + QStringLiteral("/deployment.ini"), "makerHost = beside.example\n");
+    QCOMPARE(Deployment::fromProgramFolder(bin).makerHost, QStringLiteral("beside.example"));
 }
 
 void TestDeployment::serverAddress_data() {
