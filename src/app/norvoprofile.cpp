@@ -542,7 +542,7 @@ bool NorvoProfile::load(const QString& file) {
             channel.Name = entry->ID();
             channel.Category = toBool(attr(entry, "set")).value_or(false) ? 0 : 1;
             // At most three channels are joined automatically after login.
-            const bool autoJoin = attr(entry, "autojoin").value_or(QString()) == QLatin1String("true");
+            const bool autoJoin = toBool(attr(entry, "autojoin")).value_or(false);
             channel.CurUsers = autoJoin && autoJoins < 3 ? 1 : 0;
             channel.Topic = attr(entry, "topic").value_or(QString());
             channel.URL = attr(entry, "url").value_or(QString());
