@@ -2,12 +2,14 @@
 // and requests the HTTP side must refuse.
 #include "server/chatserver.h"
 #include "server/directory.h"
+#include "server/httpserver.h"
 #include "server/localserver.h"
 #include "testclient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -214,6 +216,59 @@ private slots:
         QCOMPARE(httpRaw(web(), request).status, status);
         // The server still answers afterwards.
         QCOMPARE(httpGet(web(), "/api/ping").status, 200);
+    }
+
+    // A request that arrives in pieces (header split, body later) is answered once complete.
+    void requestInPieces() {
+        QTcpSocket s;
+        QByteArray data;
+        connect(&s, &QTcpSocket::readyRead, &s, [&] { data += s.readAll(); });
+        s.connectToHost(QHostAddress::LocalHost, maker());
+        QTRY_VERIFY(s.state() == QAbstractSocket::ConnectedState);
+        const QByteArray body = "b=0036&l=de&n=Bob&r=1&s=3&u=x";
+        s.write("POST /client/login HTTP/1.0\r\nContent-Le");
+        QTest::qWait(50);
+        s.write("ngth: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(5));
+        QTest::qWait(50);
+        QVERIFY(data.isEmpty());
+        s.write(body.mid(5));
+        QTRY_VERIFY(s.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY2(data.startsWith("HTTP/1.0 200 OK\r\n"), data.constData());
+        QVERIFY(data.endsWith("\r\n\r\nOK#36#"));
+    }
+
+    // Random and mutated requests through the parser: it must answer need-more, a refusal or
+    // a request, never read past the data (the sanitiser build checks that).
+    void parserSurvivesJunk() {
+        const QByteArray seed = "POST /client/login?a=1;b=%E4 HTTP/1.0\r\nCookie: session1=abc; x=y\r\n"
+                                "Content-Length: 5\r\n\r\nhello";
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray data = seed;
+            const int edits = rng.bounded(1, 8);
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = rng.bounded(qsizetype(data.size() + 1));
+                switch (rng.bounded(3)) {
+                case 0:
+                    data.insert(at, char(rng.bounded(256)));
+                    break;
+                case 1:
+                    data.remove(at, rng.bounded(1, 6));
+                    break;
+                default:
+                    data = data.left(at);
+                    break;
+                }
+            }
+            HttpRequest req;
+            const int r = parseHttpRequest(data, req);
+            QVERIFY(r == 0 || r == 200 || r == 400 || r == 413 || r == 431);
+            if (r == 200) {
+                QVERIFY(req.path.startsWith('/'));
+                req.queryParam("a");
+                req.cookie("session1");
+            }
+        }
     }
 
     void configRoundTrip() {
