@@ -67,7 +67,7 @@ ICONS = {
 PALETTE = [BLUE, GREEN, RED, ORANGE, PURPLE, TEAL, BROWN, NAVY, PINK, GREY]
 
 
-def spec_for(n):
+def icon_for(n):
     if n in ICONS:
         return ICONS[n]
     # Icons no window names yet: their number on a colour of their own.
@@ -75,7 +75,7 @@ def spec_for(n):
 
 
 def draw(n, size):
-    label, colour, shape = spec_for(n)
+    label, colour, shape = icon_for(n)
     px = [[(0, 0, 0, 0)] * size for _ in range(size)]
     c = (size - 1) / 2.0
     r = size / 2.0 - 0.5
