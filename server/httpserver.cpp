@@ -223,6 +223,7 @@ void HttpServer::answer(QTcpSocket* s, const HttpRequest& req, HttpResponse resp
     if (req.method != "HEAD")
         out += body;
     s->write(out);
+    emit served(req.method, req.path, resp.status);
     s->disconnectFromHost();
 }
 
@@ -232,5 +233,6 @@ void HttpServer::fail(QTcpSocket* s, int status, const QByteArray& text) {
                      "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(text.size()) +
                      "\r\nConnection: close\r\n\r\n" + text;
     s->write(out);
+    emit served(QByteArray(), QByteArray(), status);
     s->disconnectFromHost();
 }

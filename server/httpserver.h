@@ -60,6 +60,9 @@ public:
     QString errorString() const;
     int requestsServed() const { return m_served; }
 
+signals:
+    void served(const QByteArray& method, const QByteArray& path, int status);
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);

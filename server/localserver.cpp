@@ -13,7 +13,20 @@ LocalServer::LocalServer(ServerConfig config, QObject* parent)
       m_api(std::make_unique<WebApi>(m_config, *m_directory, *m_chat)),
       m_web(new HttpServer([this](const HttpRequest& r) { return m_api->service(r); }, this)),
       m_maker(new HttpServer([this](const HttpRequest& r) { return m_api->maker(r); }, this)),
-      m_bench(new Benchmark(*m_chat, this)), m_admin(new AdminServer(*m_chat, *m_bench, this)) {}
+      m_bench(new Benchmark(*m_chat, this)), m_admin(new AdminServer(*m_chat, *m_bench, this)) {
+    connect(m_chat, &ChatServer::userLoggedIn, this,
+            [this](const QString& nick) { emit logLine(QStringLiteral("chat: login ") + nick); });
+    connect(m_chat, &ChatServer::userLoggedOut, this,
+            [this](const QString& nick) { emit logLine(QStringLiteral("chat: logout ") + nick); });
+    for (auto [server, name] : {std::pair{m_web, "web"}, std::pair{m_maker, "maker"}}) {
+        connect(server, &HttpServer::served, this,
+                [this, name](const QByteArray& method, const QByteArray& path, int status) {
+                    emit logLine(QStringLiteral("%1: %2 %3 -> %4")
+                                     .arg(QLatin1String(name), QString::fromLatin1(method),
+                                          QString::fromLatin1(path), QString::number(status)));
+                });
+    }
+}
 
 LocalServer::~LocalServer() {
     // The admin port and the benchmark refer to the chat server: end them first.

@@ -34,6 +34,10 @@ public:
     AdminServer& admin() { return *m_admin; }
     Benchmark& benchmark() { return *m_bench; }
 
+signals:
+    // One line per login, logout and web request, for a console log.
+    void logLine(const QString& line);
+
 private:
     ServerConfig m_config;
     std::unique_ptr<Directory> m_directory;

@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("port"));
     const QCommandLineOption dumpOpt(QStringLiteral("dump-config"),
                                      QStringLiteral("Print the configuration in force as JSON and exit."));
-    p.addOptions({configOpt, baseOpt, webOpt, makerOpt, chatOpt, adminOpt, dumpOpt});
+    const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
+                                        QStringLiteral("Log logins, logouts and web requests to stdout."));
+    p.addOptions({configOpt, baseOpt, webOpt, makerOpt, chatOpt, adminOpt, dumpOpt, verboseOpt});
     p.process(app);
 
     ServerConfig config = demoConfig();
@@ -88,6 +90,12 @@ int main(int argc, char** argv) {
     }
 
     LocalServer server(config);
+    if (p.isSet(verboseOpt)) {
+        QObject::connect(&server, &LocalServer::logLine, &server, [&out](const QString& line) {
+            out << line << "\n";
+            out.flush();
+        });
+    }
     QString error;
     if (!server.start(error)) {
         err << "norvo-localserver: " << error << "\n";
