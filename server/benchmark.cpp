@@ -54,8 +54,8 @@ bool Benchmark::start(const QString& target, const QString& channel, int message
     m_token = QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     m_text = QByteArray(length, 'x');
     m_bots.clear();
-    const int limit = qMax(c->maxUsers, int(c->members.count()) + nicks);
-    c->maxUsers = limit;
+    m_savedMaxUsers = c->maxUsers;
+    c->maxUsers = qMax(c->maxUsers, int(c->members.count()) + nicks);
     for (int i = 1; i <= nicks; ++i) {
         QByteArray nick = "bench" + QByteArray::number(i);
         while (m_chat.user(QString::fromLatin1(nick)))
@@ -130,6 +130,8 @@ void Benchmark::finish(bool ok, const QByteArray& error) {
     m_bots.clear();
     for (const QByteArray& b : bots)
         m_chat.removeUser(QString::fromLatin1(b));
+    if (ChatChannel* c = m_chat.channel(QString::fromLatin1(m_channel)))
+        c->maxUsers = m_savedMaxUsers;
     emit finished(m_figures);
 }
 

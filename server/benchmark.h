@@ -55,6 +55,7 @@ private:
     QList<QByteArray> m_bots;
     QByteArray m_text;
     QByteArray m_token;
+    int m_savedMaxUsers = 0;
     int m_total = 0;
     int m_sent = 0;
     qint64 m_startWritten = 0;

@@ -216,6 +216,8 @@ void ChatServer::loginLine(ChatConnection* conn, Pending& p, const QByteArray& l
         return refuse(conn, p, 'D');
     if (!a && !m_config.allowGuests)
         return refuse(conn, p, '4');
+    if (const ChatUser* other = user(name); other && !other->conn)
+        return refuse(conn, p, '3'); // a benchmark user holds the name
     if (userCount() >= m_config.maxUsers && !m_users.contains(name))
         return refuse(conn, p, 'a');
     if (a)

@@ -168,6 +168,10 @@ private slots:
         QVERIFY(target.sync());
         QVERIFY(admin.connectTo(m_server->adminPort()));
         admin.send("bench Ziel 2000 5 100 Lobby");
+        // While the run lasts, nobody can log in under a benchmark user's name.
+        QTRY_VERIFY(m_server->chat().user(QStringLiteral("bench1")));
+        ChatClient impostor;
+        QCOMPARE(impostor.login(chatPort(), "bench1"), QByteArray("b3"));
         const QByteArray ping = target.expect("hbench1#0#256#0#ping", 60000);
         QVERIFY(!ping.isEmpty());
         // Every flood line arrived before the ping.
@@ -180,6 +184,7 @@ private slots:
         // The benchmark users are gone afterwards.
         QCOMPARE(target.expect("+Lobby#A#bench5").isEmpty(), false);
         QCOMPARE(m_server->chat().userCount(), 1);
+        QCOMPARE(m_server->chat().channel(QStringLiteral("Lobby"))->maxUsers, 1000);
 
         admin.send("bench Niemand 10 1 10 Lobby");
         QCOMPARE(admin.expect("ERR"), QByteArray("ERR no such user"));
