@@ -63,6 +63,8 @@ public:
     void Initialize(const QString& c) override {
         name = c;
         log(QStringLiteral("Initialize()"));
+        if (MainFrame* f = MainFrame::instance())
+            f->ChildPlugIn(this);
     }
     QString ChannelName() const override { return name; }
     void ChnJoin(const QString& n, qint32 r, const QString& ip, const QString& m) override {
@@ -133,6 +135,8 @@ public:
         nick = n;
         remote = r;
         log(u"Initialize(" + user + u'|' + b(r) + u')');
+        if (MainFrame* f = MainFrame::instance())
+            f->ChildPlugIn(this);
     }
     QString Nick() const override { return nick; }
     bool RemoteInitiated() const override { return remote; }

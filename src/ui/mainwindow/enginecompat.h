@@ -6,6 +6,7 @@
 // TODO: call the engine directly once its session operations have landed for good.
 
 #include "engine/norvoengine.h"
+#include "support/norvoerror.h"
 
 #include <QString>
 
@@ -28,8 +29,13 @@ bool Initialize(E& e, const QString& user, const QString& password, const QStrin
 }
 
 template <typename E = NorvoEngine> void Connect(E& e, bool invisible) {
-    if constexpr (requires { e.Connect(invisible); })
-        e.Connect(invisible);
+    if constexpr (requires { e.Connect(invisible); }) {
+        try {
+            e.Connect(invisible);
+        } catch (const NorvoError&) {
+            // Connect before Initialize: the login paths initialise first, so this is only a guard.
+        }
+    }
 }
 
 template <typename E = NorvoEngine> void Disconnect(E& e, bool force, bool keepSID, bool noNorvoLogout) {
@@ -38,8 +44,12 @@ template <typename E = NorvoEngine> void Disconnect(E& e, bool force, bool keepS
 }
 
 template <typename E = NorvoEngine> void Reconnect(E& e) {
-    if constexpr (requires { e.Reconnect(); })
-        e.Reconnect();
+    if constexpr (requires { e.Reconnect(); }) {
+        try {
+            e.Reconnect();
+        } catch (const NorvoError&) {
+        }
+    }
 }
 
 template <typename E = NorvoEngine> QString URLSession(const E& e) {

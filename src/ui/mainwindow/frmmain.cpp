@@ -48,8 +48,7 @@ QString faqSentence() {
 
 } // namespace
 
-frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platform,
-                 std::shared_ptr<SecretStore> secrets)
+frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platform, bool systemKeyring)
     : m_platform(platform ? platform : &Platform::system()) {
     setObjectName(QStringLiteral("frmMain"));
     if (!factory) {
@@ -58,8 +57,8 @@ frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platf
     }
     m_factory = factory;
     m_app = new NorvoApplication(dataDir, this);
-    if (secrets)
-        m_app->SetSecretStore(std::move(secrets));
+    if (!systemKeyring)
+        m_app->SetSecretStore(nullptr);
     m_engine = new NorvoEngine(*m_platform, this);
     connect(m_app, &NorvoApplication::ProfileChanged, this, &frmMain::profileChanged);
     m_router = new EventRouter(*m_engine, *this, this);

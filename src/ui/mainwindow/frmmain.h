@@ -33,9 +33,10 @@ class frmMain : public QMainWindow, public MainFrame, public RouterHost {
     Q_OBJECT
 public:
     // dataDir: the application's data folder (empty: the per-user default). factory: builds the
-    // windows of other libraries (null: none available).
+    // windows of other libraries (null: none available). systemKeyring false: passwords stay in
+    // the profile files (tests, portable use).
     frmMain(const QString& dataDir, WindowFactory* factory = nullptr, Platform* platform = nullptr,
-            std::shared_ptr<SecretStore> secrets = nullptr);
+            bool systemKeyring = true);
     ~frmMain() override;
 
     // Start-up: initialise the application object, build the interface, show the frame, the status

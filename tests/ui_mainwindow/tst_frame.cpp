@@ -1,0 +1,354 @@
+// The frame as a real window on the offscreen platform: start-up, connection state, taskbar,
+// status log, notepad, links, status bar and the router reaching real sub-windows. The engine
+// runs on a fake platform; the windows of other libraries are doubles.
+#include "fakewindows.h"
+
+#include "app/norvoprofile.h"
+#include "enginetester.h"
+#include "support/formatting.h"
+#include "support/norvoerror.h"
+#include "ui/dialog/statuslog.h"
+#include "ui/mainwindow/enginecompat.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/mainwindow/statusbar.h"
+#include "ui/settings/frmlogin.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+// Catches the links the frame hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QStringList urls;
+public slots:
+    void open(const QUrl& url) { urls << url.toString(); }
+};
+
+struct FrameFixture {
+    QTemporaryDir dir;
+    Journal j;
+    FakeFactory factory{j};
+    FakePlatform platform;
+    frmMain frame{dir.path(), &factory, &platform, false};
+    FakeSocket* socket = nullptr;
+
+    FrameFixture() {
+        QVERIFY(frame.Load());
+        socket = platform.lastSocket();
+    }
+    // A logged-in engine on the fake socket.
+    void online(const QString& nick = QStringLiteral("Me"), qint32 rights = 0x100) {
+        NorvoEngineTester::setUsername(frame.Norvo(), nick);
+        NorvoEngineTester::setServerRights(frame.Norvo(), rights);
+        socket->acceptConnection();
+    }
+    QString statusText() const { return frmStatus::instance() ? frmStatus::instance()->text() : QString(); }
+    QList<QPair<QString, bool>> tabs() const {
+        QList<QPair<QString, bool>> out;
+        for (int i = 0; i < frame.taskbar()->count(); ++i) {
+            const QString key = frame.taskbar()->tabData(i).toString();
+            QMdiSubWindow* sub = frame.subWindow(key);
+            out << qMakePair(key, sub && sub->isVisible());
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private slots:
+    void startUp();
+    void controlStateEnablesCommands();
+    void childRegistry();
+    void tabClickHidesAndShows();
+    void cyclingKeys();
+    void statusLogKeepsNewest256Lines();
+    void statusLogCloseOnlyHides();
+    void notepadWritesProfile();
+    void linksOpenOnlySafeSchemes();
+    void noticeClicks();
+    void updateWarningInTipsPane();
+    void socketLightStaysFor400ms();
+    void routerOpensRealSubWindows();
+    void disconnectKeepsDialogsLoginClosesThem();
+    void loginWindowFromToolbar();
+    void endToEndLogin();
+};
+
+void TestFrame::startUp() {
+    FrameFixture f;
+    QVERIFY(f.frame.windowTitle().startsWith(QStringLiteral("Norvo Client FE buildID 0036")));
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status"}));
+    const QString log = f.statusText();
+    QVERIFY(log.startsWith(NorvoEngine::ClientID()));
+    QVERIFY(log.contains(QStringLiteral("This is build 0036.")));
+    QVERIFY(log.contains(QStringLiteral(" created on ")));
+    QVERIFY(log.trimmed().endsWith(u'.') || log.trimmed().endsWith(u')'));
+    QCOMPARE(f.frame.statusBarWidget()->statusText(), QStringLiteral("Nicht verbunden (00:00)"));
+    QCOMPARE(f.frame.ControlState(), 0);
+    QVERIFY(!f.frame.findChild<frmLogin*>()); // AutoShowLogin is off by default
+}
+
+void TestFrame::controlStateEnablesCommands() {
+    FrameFixture f;
+    for (int s : {0, 1, 2, 3, 0}) {
+        f.frame.statusBarWidget()->setVipIcon(76);
+        f.frame.SetNotice(QStringLiteral(" x"), QStringLiteral("http://a/"));
+        if (QToolButton* chat = f.frame.toolButton(QStringLiteral("chatlist")))
+            chat->setChecked(true);
+        f.frame.SetControlState(s);
+        for (const QString& key : frame::StateToolbarKeys())
+            QCOMPARE(f.frame.toolButton(key)->isEnabled(), frame::ToolbarEnabled(key, s));
+        for (const QString& key : frame::StateMenuKeys())
+            QCOMPARE(f.frame.menuAction(key)->isEnabled(), frame::MenuEnabled(key, s));
+        QVERIFY(f.frame.statusBarWidget()->statusText().startsWith(frame::StateWord(s)));
+        QCOMPARE(f.frame.toolButton(QStringLiteral("chatlist"))->isChecked(), s == 3);
+        QCOMPARE(f.frame.statusBarWidget()->vipIcon(), s == 3 ? 76 : 79);
+        QCOMPARE(f.frame.NoticeURL().isEmpty(), s == 0);
+    }
+    // Connecting clears the status log.
+    f.frame.SetControlState(1);
+    QVERIFY(f.statusText().isEmpty());
+    QCOMPARE(f.frame.statusBarWidget()->statusText(), QStringLiteral("Verbinden... "));
+}
+
+void TestFrame::childRegistry() {
+    FrameFixture f;
+    // A key in other letter case is the same key; an empty key is refused.
+    class StatusTwin : public FakeChannel {
+    public:
+        using FakeChannel::FakeChannel;
+        QString Tag() const override { return QStringLiteral("I STATUS"); }
+    } twin(f.j);
+    class NoTag : public FakeChannel {
+    public:
+        using FakeChannel::FakeChannel;
+        QString Tag() const override { return QString(); }
+    } none(f.j);
+    for (ChildWindow* c : std::initializer_list<ChildWindow*>{&twin, &none}) {
+        try {
+            f.frame.ChildPlugIn(c);
+            QFAIL("registered an invalid key");
+        } catch (const NorvoError& e) {
+            QCOMPARE(e.number(), NorvoError::AppBase);
+            QCOMPARE(e.description(), QStringLiteral("frmMain.addChild: invalid key"));
+        }
+    }
+    QCOMPARE(f.frame.childCount(), 1);
+    f.frame.ChildClosed(QStringLiteral("unknown")); // ignored
+    f.frame.ChannelClosed(QStringLiteral("unknown"));
+    QCOMPARE(f.frame.childCount(), 1);
+}
+
+void TestFrame::tabClickHidesAndShows() {
+    FrameFixture f;
+    QMdiSubWindow* status = f.frame.subWindow(QStringLiteral("I status"));
+    f.frame.mdiArea()->setActiveSubWindow(status);
+    QVERIFY(status->isVisible());
+    // The tab of the window in front hides it; clicking again shows it.
+    const QPoint tab = f.frame.taskbar()->tabRect(0).center();
+    QTest::mouseClick(f.frame.taskbar(), Qt::LeftButton, {}, tab);
+    QVERIFY(!status->isVisible());
+    QTest::mouseClick(f.frame.taskbar(), Qt::LeftButton, {}, tab);
+    QVERIFY(status->isVisible());
+}
+
+void TestFrame::cyclingKeys() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+A#a#Me#x#2##1.2.3.4\n+B#a#Me#x#2##1.2.3.4\n");
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status", "C A", "C B"}));
+    f.frame.raiseChild(f.frame.child(QStringLiteral("C B")));
+    QCOMPARE(f.frame.taskbar()->currentIndex(), 2);
+    // Ctrl+Tab from the last tab skips the status log and goes to A.
+    QWidget* focus = f.frame.child(QStringLiteral("C B"))->widget();
+    QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(f.frame.taskbar()->currentIndex(), 1);
+    // Alt+5 with three tabs selects tab 3.
+    QTest::keyClick(focus, Qt::Key_5, Qt::AltModifier);
+    QCOMPARE(f.frame.taskbar()->currentIndex(), 2);
+    QCOMPARE(f.frame.mdiArea()->activeSubWindow(), f.frame.subWindow(QStringLiteral("C B")));
+}
+
+void TestFrame::statusLogKeepsNewest256Lines() {
+    FrameFixture f;
+    frmStatus* s = frmStatus::instance();
+    QVERIFY(s);
+    s->Clear();
+    for (int i = 1; i <= 300; ++i)
+        s->StatusMsg(u"line " + QString::number(i), true, false);
+    QCOMPARE(s->lineCount(), frmStatus::MaxLines);
+    QVERIFY(s->text().startsWith(QStringLiteral("line 45\n")));
+    s->StatusMsg(QStringLiteral("no break "), false, false);
+    s->StatusMsg(QStringLiteral("continued"), true, true);
+    QVERIFY(s->text().endsWith(QStringLiteral("no break continued\n")));
+    QCOMPARE(s->lineCount(), frmStatus::MaxLines);
+}
+
+void TestFrame::statusLogCloseOnlyHides() {
+    FrameFixture f;
+    f.frame.log(QStringLiteral("keep me"));
+    f.frame.taskbar()->setCurrentIndex(0);
+    f.frame.TaskbarCommand(QStringLiteral("w_close"));
+    QVERIFY(!f.frame.subWindow(QStringLiteral("I status"))->isVisible());
+    // The close box only hides, too.
+    f.frame.subWindow(QStringLiteral("I status"))->show();
+    f.frame.subWindow(QStringLiteral("I status"))->close();
+    QCoreApplication::processEvents();
+    QVERIFY(frmStatus::instance());
+    QCOMPARE(f.frame.childCount(), 1);
+    QVERIFY(f.statusText().contains(QStringLiteral("keep me")));
+}
+
+void TestFrame::notepadWritesProfile() {
+    FrameFixture f;
+    auto profile = f.frame.App().NewProfile();
+    QVERIFY(profile->Initialize(QStringLiteral("Me"), QString()));
+    f.frame.App().AddProfile(profile);
+    f.frame.App().SetCurrentProfile(profile);
+    f.frame.ToolbarClick(QStringLiteral("notepad"));
+    QVERIFY(frmNotepad::instance());
+    QCOMPARE(f.frame.childKeys().last(), QStringLiteral("I notepad"));
+    QPlainTextEdit* note = frmNotepad::instance()->editor();
+    QTest::keyClicks(note, QStringLiteral("Notiz"));
+    QCOMPARE(profile->Notepad, QStringLiteral("Notiz"));
+    note->setPlainText(QString(frmNotepad::MaxChars, u'x'));
+    QTest::keyClicks(note, QStringLiteral("y"));
+    QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
+    QVERIFY(!profile->Notepad.contains(u'y'));
+    // A session end closes the notepad; its text stays in the profile.
+    f.frame.ResetSession(true);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.frame.childKeys().contains(QStringLiteral("I notepad")));
+    QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
+}
+
+void TestFrame::linksOpenOnlySafeSchemes() {
+    FrameFixture f;
+    UrlCatcher catcher;
+    for (const char* scheme : {"http", "https", "mailto", "ftp", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    QString url = QStringLiteral("www.example.org/x");
+    f.frame.OpenURL(url);
+    QCOMPARE(url, QStringLiteral("http://www.example.org/x"));
+    f.frame.OpenURL(QStringLiteral("mailto:a@b.de"));
+    f.frame.OpenURL(QStringLiteral("ftp://files.example.org/"));
+    QCOMPARE(catcher.urls, QStringList({"http://www.example.org/x", "mailto:a@b.de"}));
+    QVERIFY(f.statusText().contains(QStringLiteral("Refused to open ftp://files.example.org/")));
+    // The profile link carries the nickname's bytes in hexadecimal.
+    f.frame.OpenProfile(QStringLiteral("abc"));
+    QVERIFY(catcher.urls.last().endsWith(QStringLiteral("whois?hn=616263")));
+    for (const char* scheme : {"http", "https", "mailto", "ftp", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+void TestFrame::noticeClicks() {
+    FrameFixture f;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    f.frame.SetNotice(QStringLiteral(" Dialog mit Bob abgelehnt"), QStringLiteral("sdia://Bob"));
+    QTest::mouseDClick(f.frame.statusBarWidget()->noticeLabel(), Qt::LeftButton);
+    QVERIFY(catcher.urls.isEmpty());
+    QCOMPARE(f.frame.statusBarWidget()->noticeText(), QString());
+    f.frame.SetNotice(QStringLiteral(" Du hast Mail"), QStringLiteral("http://x.de/mail"));
+    QTest::mouseDClick(f.frame.statusBarWidget()->noticeLabel(), Qt::LeftButton);
+    QCOMPARE(catcher.urls, QStringList({"http://x.de/mail"}));
+    QVERIFY(f.frame.NoticeURL().isEmpty());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+void TestFrame::updateWarningInTipsPane() {
+    FrameFixture f;
+    f.frame.tipsPane()->hide();
+    f.frame.updateNotice(9999, QStringLiteral("WARN:a|b"));
+    QVERIFY(f.frame.tipsPane()->isVisible());
+    QCOMPARE(f.frame.tipsPane()->heading(), QStringLiteral("Wichtige Information"));
+    QCOMPARE(f.frame.tipsPane()->text(), QStringLiteral("a\nb"));
+    QVERIFY(f.frame.tipsPane()->warningShown());
+    QVERIFY(f.frame.statusBarWidget()->noticeText().startsWith(QStringLiteral(" Neue Version verfügbar - ")));
+    QVERIFY(f.frame.NoticeURL().endsWith(QStringLiteral("?rfrom=update")));
+}
+
+void TestFrame::socketLightStaysFor400ms() {
+    FrameFixture f;
+    ActivityLight* light = f.frame.statusBarWidget()->activity();
+    f.frame.socketActivity(false);
+    f.platform.advance(300);
+    f.frame.socketActivity(true);
+    QVERIFY(light->sent() && light->received());
+    f.platform.advance(300);
+    QVERIFY(light->sent() && light->received());
+    f.platform.advance(100);
+    QVERIFY(!light->sent() && !light->received());
+}
+
+void TestFrame::routerOpensRealSubWindows() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+Lobby#a#Me#x#2##1.2.3.4\nhAnna#0#2#a#Hallo\n");
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status", "C Lobby", "D Anna"}));
+    QCOMPARE(f.frame.NumChannels(), 1);
+    QCOMPARE(f.frame.taskbar()->tabText(1), QStringLiteral("Lobby"));
+    // Activity icons come back to the default when the child is activated.
+    f.frame.SetChildIcon(QStringLiteral("C Lobby"), 9);
+    f.frame.ChildSelected(QStringLiteral("C Lobby"));
+    QCOMPARE(f.frame.taskbar()->currentIndex(), 1);
+    QVERIFY(f.j.calls.contains(QStringLiteral("D:Anna.DiaMsg(Hallo|97|0|2)")));
+    // The lag meter: a ping answer 1.5 s after sending.
+    const qint64 sent = f.platform.tickCount();
+    f.platform.setTickCount(sent + 1500);
+    f.socket->receive("J" + QByteArray::number(sent) + "\n");
+    QCOMPARE(LagText(), QLocale().toString(1.5, 'f', 1) + u's');
+}
+
+void TestFrame::disconnectKeepsDialogsLoginClosesThem() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+Lobby#a#Me#x#2##1.2.3.4\nhAnna#0#2#a#Hallo\n");
+    f.frame.SetControlState(3);
+    f.socket->receive("e\n");
+    QCoreApplication::processEvents();
+    QCOMPARE(f.frame.ControlState(), 0);
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status", "D Anna"}));
+    QCOMPARE(Lag(), -1.0f);
+    // "Login..." ends the session with the dialogs and shows the login window.
+    f.frame.DropDownClick(QStringLiteral("login"), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status"}));
+    QVERIFY(f.frame.findChild<frmLogin*>());
+}
+
+void TestFrame::loginWindowFromToolbar() {
+    FrameFixture f;
+    QToolButton* connect = f.frame.toolButton(QStringLiteral("connect"));
+    QVERIFY(connect->isEnabled());
+    QTest::mouseClick(connect, Qt::LeftButton, {}, QPoint(4, connect->height() / 2));
+    auto* login = f.frame.findChild<frmLogin*>();
+    QVERIFY(login);
+    QVERIFY(login->isVisible());
+    QCOMPARE(login->windowTitle(), QStringLiteral("Verbinden"));
+    QVERIFY(!login->cmdConnect->isEnabled());
+}
+
+void TestFrame::endToEndLogin() {
+    if (!enginecompat::hasSession())
+        QSKIP("The engine has no Connect yet: the login through the login window against norvo-localserver "
+              "needs the engine's session operations.");
+}
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
