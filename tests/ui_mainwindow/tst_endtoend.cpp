@@ -1,0 +1,226 @@
+// The desktop client against the local server on loopback: login through the login window,
+// the connection state, a favourite joined automatically, dialog messages from other users
+// under each acceptance mode, disconnect and a second login.
+#include "fakewindows.h"
+
+#include "app/norvoprofile.h"
+#include "support/deployment.h"
+#include "ui/dialog/statuslog.h"
+#include "ui/mainwindow/enginecompat.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/mainwindow/statusbar.h"
+#include "ui/settings/frmlogin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Another user of the service: a second engine logged in over the web session and the chat
+// port, with every dialog message it receives.
+struct OtherUser {
+    NorvoEngine engine;
+    QStringList received;
+    bool loggedIn = false;
+    OtherUser() {
+        QObject::connect(&engine, &NorvoEngine::evDiaMsg, &engine,
+                         [this](const QString& nick, const QString& msg, qint32, bool echoed, qint32) {
+                             if (!echoed)
+                                 received << nick + u": " + msg;
+                         });
+        QObject::connect(&engine, &NorvoEngine::evConfirmConnect, &engine, [this] { loggedIn = true; });
+    }
+    bool login(const QString& nick, const QString& password, const QString& webHost) {
+        if (!engine.Initialize(nick, password, QStringLiteral("127.0.0.1"), webHost, 3003))
+            return false;
+        engine.Connect(false);
+        return QTest::qWaitFor([this] { return loggedIn; }, 15000);
+    }
+};
+
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    QProcess m_server;
+    quint16 m_webPort = 0;
+    quint16 m_makerPort = 0;
+    QTemporaryDir m_dir;
+    Journal m_journal;
+    std::unique_ptr<FakeFactory> m_factory;
+    std::unique_ptr<frmMain> m_frame;
+    Deployment m_savedDeployment;
+
+    QString log() const { return frmStatus::instance() ? frmStatus::instance()->text() : QString(); }
+    QString webHost() const { return u"127.0.0.1:" + QString::number(m_webPort); }
+    void loginThroughWindow();
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginShowsStateAndJoinsFavourite();
+    void dialogAcceptanceModes();
+    void disconnectAndLoginAgain();
+};
+
+void TestEndToEnd::initTestCase() {
+    if (!enginecompat::hasSession())
+        QSKIP("The engine has no session operations (Connect) yet.");
+    // The login window dials the fixed chat ports of the server choice; the web and maker
+    // hosts come from the deployment settings and may use any free port.
+    m_server.setProgram(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"));
+    m_server.setArguments(
+        {"--web-port", "0", "--maker-port", "0", "--admin-port", "0", "--chat-ports", "3001,3003,3004"});
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.start();
+    QVERIFY2(m_server.waitForStarted(5000), "norvo-localserver does not start");
+    QString banner;
+    QTest::qWaitFor(
+        [&] {
+            banner += QString::fromUtf8(m_server.readAll());
+            return banner.contains(u'\n') || m_server.state() == QProcess::NotRunning;
+        },
+        10000);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("web 127.0.0.1:(\\d+) maker 127.0.0.1:(\\d+)")).match(banner);
+    if (!m.hasMatch())
+        QSKIP(qPrintable(u"norvo-localserver could not listen on the chat ports 3001, 3003 and 3004: " +
+                         banner));
+    m_webPort = quint16(m.captured(1).toUInt());
+    m_makerPort = quint16(m.captured(2).toUInt());
+    m_savedDeployment = Deployment::current();
+    Deployment d = m_savedDeployment;
+    d.germanChatHost = QStringLiteral("127.0.0.1");
+    d.germanWebHost = webHost();
+    d.makerHost = u"127.0.0.1:" + QString::number(m_makerPort);
+    Deployment::setCurrent(d);
+
+    m_factory = std::make_unique<FakeFactory>(m_journal);
+    m_frame = std::make_unique<frmMain>(m_dir.path(), m_factory.get(), nullptr, false);
+    QVERIFY(m_frame->Load());
+
+    // Anna's profile with Lobby marked for the automatic join.
+    auto profile = m_frame->App().NewProfile();
+    QVERIFY(profile->Initialize(QStringLiteral("Anna"), QString()));
+    profile->AddFavorite(NorvoChannel{QStringLiteral("Lobby"), 10, 0, 1, {}, {}});
+    profile->ShowFriends = false;
+    profile->ShowChannelList = false;
+    profile->DiaRejectMsg = QStringLiteral("Keine Zeit");
+    profile->SendDiaRejectMsg = true;
+    m_frame->App().AddProfile(profile);
+}
+
+void TestEndToEnd::cleanupTestCase() {
+    if (m_frame) {
+        m_frame->close();
+        m_frame.reset();
+    }
+    if (m_server.state() != QProcess::NotRunning) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+    Deployment::setCurrent(m_savedDeployment);
+}
+
+void TestEndToEnd::loginThroughWindow() {
+    QTest::mouseClick(m_frame->toolButton(QStringLiteral("connect")), Qt::LeftButton, {}, QPoint(4, 8));
+    auto* login = m_frame->findChild<frmLogin*>();
+    QVERIFY(login);
+    login->cboNickname->setEditText(QString());
+    QTest::keyClicks(login->cboNickname, QStringLiteral("Anna"));
+    login->txtPassword->clear();
+    QTest::keyClicks(login->txtPassword, QStringLiteral("anna"));
+    QTest::mouseClick(login->cmdConnect, Qt::LeftButton);
+    QCOMPARE(m_frame->ControlState(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 3, 15000);
+}
+
+void TestEndToEnd::loginShowsStateAndJoinsFavourite() {
+    loginThroughWindow();
+    QVERIFY(log().contains(QStringLiteral("Login ok @ ")));
+    QVERIFY(log().contains(QStringLiteral("Session ID is ")));
+    QVERIFY(m_frame->statusBarWidget()->statusText().startsWith(QStringLiteral("Verbunden ")));
+    QVERIFY(m_frame->toolButton(QStringLiteral("channels"))->isEnabled());
+    QVERIFY(!m_frame->menuAction(QStringLiteral("f_connect"))->isEnabled());
+    // The favourite's automatic join reaches the router and opens the channel window.
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Anna|")).isEmpty(), 5000);
+    QCOMPARE(m_frame->App().CurrentProfile()->Name(), QStringLiteral("Anna"));
+}
+
+void TestEndToEnd::dialogAcceptanceModes() {
+    if (m_frame->ControlState() != 3)
+        QSKIP("needs the login of the previous test");
+    NorvoProfile* p = m_frame->profile();
+    QVERIFY(p);
+    OtherUser carl, dora, test, bob;
+    QVERIFY(carl.login(QStringLiteral("Carl"), QStringLiteral("carl"), webHost()));
+    QVERIFY(dora.login(QStringLiteral("Dora"), QStringLiteral("dora"), webHost()));
+    QVERIFY(test.login(QStringLiteral("Test"), QStringLiteral("test"), webHost()));
+    QVERIFY(bob.login(QStringLiteral("Bob"), QStringLiteral("bob"), webHost()));
+
+    // 0: everyone gets through.
+    p->SetDiaReject(0);
+    carl.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Carl"), 97);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Carl.DiaMsg(Hallo von Carl|97|0|")).isEmpty(),
+                             5000);
+
+    // 1: new dialogs are refused with the profile's text.
+    p->SetDiaReject(1);
+    dora.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Dora"), 97);
+    QTRY_COMPARE_WITH_TIMEOUT(dora.received, QStringList({"Anna: NOTE: Keine Zeit"}), 5000);
+    QVERIFY(m_journal.with(QStringLiteral("D:Dora.")).isEmpty());
+    QCOMPARE(m_frame->statusBarWidget()->noticeText(), QStringLiteral(" Dialog mit Dora abgelehnt"));
+    QCOMPARE(m_frame->NoticeURL(), QStringLiteral("sdia://Dora"));
+    QVERIFY(log().contains(QStringLiteral("Rejected dialog: Dora (Hallo von Dora)")));
+
+    // 2: friends only. Bob is on Anna's friends list, Test is not.
+    p->SetDiaReject(2);
+    test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Test"), 97);
+    QTRY_COMPARE_WITH_TIMEOUT(test.received, QStringList({"Anna: NOTE: Keine Zeit"}), 5000);
+    bob.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Bob"), 97);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Bob.DiaMsg(Hallo von Bob|")).isEmpty(), 5000);
+    QVERIFY(m_journal.with(QStringLiteral("D:Test.")).isEmpty());
+
+    // 3: friends and users of an open channel: Test joins Lobby and gets through.
+    p->SetDiaReject(3);
+    test.engine.Join(QStringLiteral("Lobby"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Test|")).isEmpty(), 5000);
+    test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Jetzt im Channel"), 97);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Test.DiaMsg(Jetzt im Channel|")).isEmpty(),
+                             5000);
+    p->SetDiaReject(0);
+    for (OtherUser* u : {&carl, &dora, &test, &bob})
+        u->engine.Disconnect(true, false, true);
+}
+
+void TestEndToEnd::disconnectAndLoginAgain() {
+    if (m_frame->ControlState() != 3)
+        QSKIP("needs the login of the first test");
+    const QStringList dialogsBefore = m_frame->childKeys().filter(QStringLiteral("D "));
+    m_frame->ToolbarClick(QStringLiteral("disconnect"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, 10000);
+    QVERIFY(log().contains(QStringLiteral("Disconnected from server ")));
+    // Channels close, dialogs stay readable.
+    QVERIFY(!m_frame->childKeys().contains(QStringLiteral("C Lobby")));
+    QCOMPARE(m_frame->childKeys().filter(QStringLiteral("D ")), dialogsBefore);
+    QVERIFY(m_frame->statusBarWidget()->statusText().startsWith(QStringLiteral("Nicht verbunden")));
+
+    // A new login through the window closes the dialogs and joins the favourite again.
+    loginThroughWindow();
+    QVERIFY(m_frame->childKeys().filter(QStringLiteral("D ")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), 10000);
+}
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_endtoend.moc"
