@@ -35,6 +35,38 @@ public:
     static void sendAuthRequest(NorvoEngine& e) { e.sendAuthRequest(); }
     static void sendQuit(NorvoEngine& e) { e.sendQuit(); }
     static void resetSession(NorvoEngine& e) { e.resetSession(); }
+    static qint32 requestCounter(const NorvoEngine& e) { return e.m_requestCounter; }
+    static bool initialized(const NorvoEngine& e) { return e.m_initialized; }
+
+    // A web reply body handed to its parser, as the dispatch does for that kind.
+    static void webReply(NorvoEngine& e, const QString& kind, const QByteArray& body) {
+        if (kind == u"CHNL")
+            e.onChannelListReply(body);
+        else if (kind == u"FRDL")
+            e.onFriendListReply(body);
+        else if (kind == u"MSIN")
+            e.onMsgInfoReply(body);
+        else if (kind == u"PROP")
+            e.onGamesReply(body);
+        else if (kind == u"CUSR")
+            e.onClientUsersReply(body);
+    }
+};
+
+// The application object's parts the engine uses, with fixed values.
+class FakeAppServices : public EngineAppServices {
+public:
+    QString os = QStringLiteral("TestOS 1");
+    QString uuid = QStringLiteral("{12345678-ABCD-ABCD-ABCD-123456789ABC}");
+    QStringList properties;
+    int games = 0;
+    QString OS() const override { return os; }
+    QString UUID() const override { return uuid; }
+    void UpdateProperties(const QString& text) override {
+        properties << text;
+        games = int(text.count(u'\n'));
+    }
+    int gameCount() const override { return games; }
 };
 
 // Every event of the engine as one text, in the order raised: «ChnMsg(Lobby|Anna|Hallo|97|6)».
@@ -63,6 +95,10 @@ struct EngineFixture {
         NorvoEngineTester::setUsername(engine, username);
         NorvoEngineTester::setServerRights(engine, rights);
         socket->acceptConnection();
+        // The login lines the connection starts with are the session tests' business.
+        log.take();
+        log.socketSent = 0;
+        socket->takeWritten();
     }
     void feed(const QByteArray& bytes) { socket->receive(bytes); }
     QByteArray written() { return socket->takeWritten(); }

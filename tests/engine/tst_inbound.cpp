@@ -21,6 +21,7 @@ private slots:
     void overLongLineIsDroppedAndReadingGoesOn();
     void lineAtTheCapIsDispatched();
     void bytesDuringAPassJoinThatPass();
+    void overLongLineDuringAPassIsCapped();
     void failureInAHandlerDropsOnlyThatLine();
     void resetDropsTheUnfinishedLine();
     void serverEndDropsTheRestOfTheArrival();
@@ -379,6 +380,29 @@ void TestInbound::bytesDuringAPassJoinThatPass() {
     QCOMPARE(fx.log.take(), QStringList{"Ping(4)"});
 }
 
+void TestInbound::overLongLineDuringAPassIsCapped() {
+    // While a handler waits (a modal dialog, say), the server sends 3 MiB without a line feed.
+    EngineFixture fx;
+    bool once = true;
+    qsizetype most = 0;
+    QObject::connect(&fx.engine, &NorvoEngine::evPing, &fx.log, [&](const QString&) {
+        if (!std::exchange(once, false))
+            return;
+        fx.feed("J2\nJ");
+        const QByteArray piece(64 * 1024, 'x');
+        for (int i = 0; i < 48; ++i) {
+            fx.feed(piece);
+            most = qMax(most, NorvoEngineTester::buffered(fx.engine));
+        }
+    });
+    fx.feed("J1\n");
+    QVERIFY(most <= LineCutter::MaxLineLength + 64 * 1024 + 16);
+    fx.feed("xx\nJ3\n");
+    QCOMPARE(fx.log.take(),
+             (QStringList{"Ping(1)", "Ping(2)",
+                          "Error(4|PROTO: line longer than 1048576 bytes dropped|false)", "Ping(3)"}));
+}
+
 void TestInbound::failureInAHandlerDropsOnlyThatLine() {
     EngineFixture fx;
     QObject::connect(&fx.engine, &NorvoEngine::evPing, &fx.log, [](const QString& args) {
@@ -397,6 +421,7 @@ void TestInbound::resetDropsTheUnfinishedLine() {
     fx.feed("J12");
     NorvoEngineTester::resetSession(fx.engine);
     fx.socket->acceptConnection();
+    fx.log.take(); // the login lines of the new connection
     fx.feed("3\nJ4\n");
     QCOMPARE(fx.log.take(), (QStringList{"StatusMsg(UNKNOWN: 51)", "Ping(4)"}));
 }
@@ -650,11 +675,13 @@ void TestInbound::retryDropsTheUnfinishedLine() {
     NorvoEngineTester::setLoggedIn(fx.engine, true);
     fx.feed("J1\nJ12");
     fx.socket->peerClose();
+    QCOMPARE(fx.log.take(),
+             (QStringList{"Ping(1)", "Error(2|SOCKET: 10053: Connection closed by peer|false)",
+                          "StatusMsg(Connection lost, reconnecting in 15 seconds)", "Reconnect(true)"}));
     fx.socket->acceptConnection();
+    fx.log.take(); // the login lines of the new connection
     fx.feed("3\nJ4\n");
-    QCOMPARE(fx.log.take(), (QStringList{"Ping(1)", "Error(2|SOCKET: 10053: Connection closed by peer|false)",
-                                         "StatusMsg(Connection lost, reconnecting in 15 seconds)",
-                                         "Reconnect(true)", "StatusMsg(UNKNOWN: 51)", "Ping(4)"}));
+    QCOMPARE(fx.log.take(), (QStringList{"StatusMsg(UNKNOWN: 51)", "Ping(4)"}));
 }
 
 void TestInbound::disconnectWaitEndsTheSession() {
