@@ -28,6 +28,9 @@ public:
     void take(QByteArray&& bytes);
     Result next(QByteArrayView& line);
     void clear();
+    // Drops the bytes that arrive next up to and including a line feed (the rest of an over-long
+    // line that was cut off before it reached this cutter).
+    void discardToLineFeed() { m_discarding = true; }
 
     // Bytes held that are not yet handed out.
     qsizetype buffered() const { return m_buf.size() - m_pos; }

@@ -92,27 +92,50 @@ void NorvoEngine::onDataArrival(qint64 bytesTotal) {
     norvo32::SafeChars(bytes);
     if (m_receiveBusy) {
         // A handler let other events run: the running pass picks these bytes up.
-        m_pending += bytes;
+        holdPending(bytes);
         return;
     }
     m_cutter.take(std::move(bytes));
     receivePass();
 }
 
+void NorvoEngine::holdPending(QByteArrayView bytes) {
+    // Complete lines are kept for the pass; an unfinished one is capped like in the line cutter,
+    // so a server that never sends a line feed cannot grow this while a handler waits.
+    if (m_pendingDiscard) {
+        const qsizetype lf = bytes.indexOf('\n');
+        if (lf < 0)
+            return;
+        bytes = bytes.sliced(lf + 1);
+        m_pendingDiscard = false;
+    }
+    m_pending.append(bytes.data(), bytes.size());
+    const qsizetype lastLf = m_pending.lastIndexOf('\n');
+    if (m_pending.size() - (lastLf + 1) > LineCutter::MaxLineLength) {
+        m_pending.truncate(lastLf + 1);
+        m_pendingDiscard = true;
+        ++m_pendingOverLong;
+    }
+}
+
 void NorvoEngine::receivePass() {
     m_receiveBusy = true;
+    int overLongDue = 0;
     for (;;) {
         QByteArrayView line;
         const LineCutter::Result r = m_cutter.next(line);
         if (r == LineCutter::Result::None) {
+            // Lines dropped from held bytes are reported after the lines held before them.
+            for (; overLongDue > 0; --overLongDue)
+                reportOverLongLine();
             if (m_pending.isEmpty())
                 break;
+            overLongDue = std::exchange(m_pendingOverLong, 0);
             m_cutter.take(std::exchange(m_pending, QByteArray()));
             continue;
         }
         if (r == LineCutter::Result::OverLong) {
-            protocolError(u"PROTO: line longer than " + QString::number(LineCutter::MaxLineLength) +
-                          u" bytes dropped");
+            reportOverLongLine();
             continue;
         }
         try {
@@ -128,8 +151,15 @@ void NorvoEngine::receivePass() {
             m_cutter.clear();
         }
     }
+    if (std::exchange(m_pendingDiscard, false))
+        m_cutter.discardToLineFeed();
     m_receiveBusy = false;
     emit evSocket(true);
+}
+
+void NorvoEngine::reportOverLongLine() {
+    protocolError(u"PROTO: line longer than " + QString::number(LineCutter::MaxLineLength) +
+                  u" bytes dropped");
 }
 
 void NorvoEngine::dispatchLine(QByteArrayView line) {
