@@ -1,8 +1,11 @@
 #include "engine/norvoengine.h"
 
 #include "engine/wireformat.h"
+#include "http/httprequest.h"
+#include "http/httpuseragent.h"
 #include "platform/taggedtimer.h"
 #include "platform/tcpsocket.h"
+#include "support/deployment.h"
 #include "support/encoding.h"
 #include "support/norvo32.h"
 #include "support/norvoerror.h"
@@ -18,8 +21,13 @@ QString hexNumber(qint32 number) {
 
 NorvoEngine::NorvoEngine(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform) {
     qRegisterMetaType<NorvoChatUsers>();
+    m_agent = new HttpUserAgent(m_platform, this);
+    m_agent->UserAgent = UserAgentText();
     m_socket = m_platform.createSocket(this);
     m_timer = m_platform.createTimer(this);
+    connect(m_agent, &HttpUserAgent::Complete, this, &NorvoEngine::onWebComplete);
+    connect(m_agent, &HttpUserAgent::Error, this, &NorvoEngine::onWebError);
+    connect(m_socket, &TcpSocket::connected, this, &NorvoEngine::onSocketConnected);
     connect(m_socket, &TcpSocket::dataArrival, this, &NorvoEngine::onDataArrival);
     connect(m_socket, &TcpSocket::closed, this, &NorvoEngine::onSocketClosed);
     connect(m_socket, &TcpSocket::error, this, &NorvoEngine::handleSocketError);
@@ -27,6 +35,10 @@ NorvoEngine::NorvoEngine(Platform& platform, QObject* parent) : QObject(parent),
 }
 
 NorvoEngine::~NorvoEngine() = default;
+
+QString NorvoEngine::makerHost() const {
+    return m_makerHost.isEmpty() ? Deployment::current().makerHost : m_makerHost;
+}
 
 bool NorvoEngine::IsLegalNick(const QString& rstrNick) {
     return wire::isLegalNick(rstrNick);
@@ -114,6 +126,146 @@ void NorvoEngine::sendQuit() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Session
+
+bool NorvoEngine::Initialize(const QString& rstrUsername, const QString& rstrPassword,
+                             const QString& rstrServer, const QString& rstrHTTPServer, quint16 iPort,
+                             const QString& rstrAutoJoinMsg, const QString& rstrAutoLeaveMsg) {
+    if (!IsLegalNick(rstrUsername))
+        return false;
+    m_username = rstrUsername;
+    m_password = rstrPassword;
+    m_serverName = rstrServer;
+    m_httpServer = rstrHTTPServer;
+    m_remotePort = iPort;
+    m_autoJoinMsg = rstrAutoJoinMsg;
+    m_autoLeaveMsg = rstrAutoLeaveMsg;
+    m_agent->Cookies.Clear();
+    QString agentText = UserAgentText();
+    agentText.chop(1);
+    agentText += u"; " + (m_app ? m_app->OS() : QString()) + u')';
+    m_agent->UserAgent = agentText;
+    m_socket->setRemote(m_serverName, m_remotePort);
+    m_initialized = true;
+    return true;
+}
+
+void NorvoEngine::Connect(bool bInvisible) {
+    if (!m_initialized)
+        throw NorvoError(9, QStringLiteral("NorvoEngine"),
+                         QStringLiteral("NorvoEngine.Connect: Initialize before connect"));
+    if (m_socket->state() != TcpSocket::Closed) {
+        try {
+            m_socket->close();
+        } catch (const NorvoError&) {
+        }
+        dropReceiveBuffer();
+        emit evStatusMsg(u"DEBUG: Connect: Cleanup: " + QString::number(int(m_socket->state())));
+    }
+    emit evStatusMsg(u"Retrieving session ID from " + m_httpServer);
+    m_invisible = bInvisible;
+    m_timer->start(ConnectTimeoutMs, ConnectTimeout);
+    // The URL carries the password: it never goes into a status line or an error text.
+    const QString url =
+        webUrl(u"/api/login?login=" + UrlEncode(m_username, false) + u";pw=" + UrlEncode(m_password, false) +
+               u";format=text;server=" + QString::number(m_remotePort) + u";client=norvo");
+    bool started = false;
+    try {
+        started = startRequest(QStringLiteral("SNID"), url, true);
+    } catch (const NorvoError&) {
+        started = false;
+    }
+    if (!started) {
+        resetSession();
+        emit evError(3, QStringLiteral("doConnect: error retrieving SID"), true);
+    }
+}
+
+void NorvoEngine::openChatConnection() {
+    emit evStatusMsg(u"Connecting to " + m_serverName + u':' + QString::number(m_remotePort));
+    try {
+        dropReceiveBuffer();
+        m_socket->setRemote(m_serverName, m_remotePort);
+        m_socket->connectToRemote();
+    } catch (const NorvoError& e) {
+        resetSession();
+        emit evError(2, u"SOCKET: connect failed: " + e.description(), true);
+    }
+}
+
+void NorvoEngine::onSocketConnected() {
+    if (!m_socket->isConnected()) {
+        resetSession();
+        emit evError(2, QStringLiteral("Connection lost"), true);
+        return;
+    }
+    emit evStatusMsg(QStringLiteral("Connection established"));
+    sendProtocolHello();
+    emit evStatusMsg(QStringLiteral("Sending client ID"));
+    sendClientId();
+    emit evStatusMsg(u"Logging in as " + m_username);
+    sendLogin();
+}
+
+void NorvoEngine::Reconnect() {
+    if (m_sid.isEmpty())
+        return;
+    if (m_invisible) {
+        emit evStatusMsg(QStringLiteral("Going visible..."));
+        GetFriendList();
+        // The friends request may have failed in a way that ended the session.
+        if (m_sid.isEmpty())
+            return;
+    } else {
+        m_reconnecting = true;
+        emit evStatusMsg(u"Trying to reconnect (" + QString::number(m_attempts) + u" of " +
+                         QString::number(MaxReconnectAttempts) + u')');
+    }
+    m_invisible = false;
+    m_timer->start(ConnectTimeoutMs, ConnectTimeout);
+    if (!m_socket->isConnected()) {
+        // A connection still being set up is dropped for the new attempt.
+        if (m_socket->state() != TcpSocket::Closed) {
+            try {
+                m_socket->close();
+            } catch (const NorvoError&) {
+            }
+        }
+        openChatConnection();
+    }
+}
+
+void NorvoEngine::Disconnect(bool bForce, bool bKeepSID, bool bNoNorvoLogout) {
+    sendQuit();
+    if (!bForce && !m_sid.isEmpty()) {
+        if (!bKeepSID) {
+            try {
+                startRequest(QStringLiteral("LOUT"), URLSession() + u"logout", false);
+            } catch (const NorvoError&) {
+            }
+        }
+        if (!bNoNorvoLogout) {
+            try {
+                startRequest(
+                    QStringLiteral("CLGO"), makerUrl(QStringLiteral("/client/logout")), false,
+                    TextToBytes(QString(u"n=" + UrlEncode(m_username, false) + u"&s=" + serverNumber())));
+            } catch (const NorvoError&) {
+            }
+        }
+    }
+    if (!bForce && !m_invisible) {
+        m_timer->start(DisconnectWaitMs, DisconnectWait);
+        return;
+    }
+    resetSession();
+    emit evDisconnect(QString(), 0);
+}
+
+void NorvoEngine::PingPong() {
+    m_timer->start(KeepAliveMs, KeepAlive);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Session hooks
 
 void NorvoEngine::onLoginAccepted(const QString& nick) {
@@ -186,10 +338,17 @@ void NorvoEngine::onChallenge(QByteArrayView line) {
 }
 
 void NorvoEngine::requestFriendList() {
-    // TODO(session): GetFriendList once the web calls are in.
+    GetFriendList();
 }
 
 void NorvoEngine::handleSocketError(int number, const QString& description) {
+    // While waiting for the server's goodbye after Disconnect, a lost connection is that
+    // goodbye: the session ends instead of being retried.
+    if (m_timer->isActive() && m_timer->tag() == DisconnectWait) {
+        resetSession();
+        emit evDisconnect(QString(), 0);
+        return;
+    }
     const bool mayRetry = m_attempts < MaxReconnectAttempts && m_loggedIn;
     bool fatal = true;
     if (number == TcpSocket::ErrConnectionAborted || number == TcpSocket::ErrConnectionReset ||
@@ -232,8 +391,12 @@ void NorvoEngine::onTimerExpired() {
         resetSession();
         emit evDisconnect(QString(), 0);
         break;
-    case ReconnectWait: // TODO(session): Reconnect()
-    case KeepAlive:     // TODO(session): Disconnect(false, false, false)
+    case ReconnectWait:
+        Reconnect();
+        break;
+    case KeepAlive:
+        Disconnect(false, false, false);
+        break;
     default:
         break;
     }
@@ -242,7 +405,7 @@ void NorvoEngine::onTimerExpired() {
 void NorvoEngine::resetSession() {
     m_timer->stop();
     m_staleCutoff = m_requestCounter;
-    // TODO(session): clear the user agent's cookies.
+    m_agent->Cookies.Clear();
     m_reconnecting = false;
     try {
         m_socket->close();

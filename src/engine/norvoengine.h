@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/engineappservices.h"
 #include "engine/linecutter.h"
 #include "engine/norvochannel.h"
 #include "engine/norvochatuser.h"
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+class HttpRequest;
+class HttpUserAgent;
 class TcpSocket;
 class TaggedTimer;
 
@@ -33,6 +36,45 @@ public:
     static QString ClientLangID() { return QStringLiteral("de"); }
     static QString ClientID() { return QStringLiteral("Norvo Client FE win32 de 0036"); }
     static QString UserAgentText() { return QStringLiteral("NorvoClient/0036 (FE; win32; de)"); }
+
+    // --- wiring (set by whoever creates the engine) ---
+    // The application object's parts the engine uses; null gives an empty OS text and UUID and
+    // drops the games list.
+    void setAppServices(EngineAppServices* services) { m_app = services; }
+    // The maker's web host ("host[:port]"); empty means the deployment's setting.
+    void setMakerHost(const QString& host) { m_makerHost = host; }
+    QString makerHost() const;
+    // The user agent that carries every web request (its debug log folder is set by the owner).
+    HttpUserAgent& httpAgent() const { return *m_agent; }
+
+    // --- session ---
+    // Stores the settings for the next session; false (nothing changed) for an illegal nickname.
+    bool Initialize(const QString& rstrUsername, const QString& rstrPassword, const QString& rstrServer,
+                    const QString& rstrHTTPServer, quint16 iPort, const QString& rstrAutoJoinMsg = QString(),
+                    const QString& rstrAutoLeaveMsg = QString());
+    // Starts a session; invisible logs into the web only. Throws NorvoError (9) before Initialize.
+    void Connect(bool bInvisible = false);
+    // Connects the chat half again with the existing session ID (also: going visible).
+    void Reconnect();
+    void Disconnect(bool bForce = false, bool bKeepSID = false, bool bNoNorvoLogout = false);
+    // Arms the keep-alive wait: without news within it the session is ended.
+    void PingPong();
+
+    // --- web calls ---
+    void GetChnList();
+    void GetFriendList();
+    void GetMsgInfo();
+    void SIDPing();
+    void UpdateGames();
+    // Write-only: joins (true) or leaves the chat partner list.
+    void setUserListMode(bool bJoin);
+    void GetNorvoUserList();
+    // Not offered by the service any more: they report so and send nothing.
+    void GetUserList();
+    void UserSearch(qint32 eMode, const QString& rstrSearch);
+    void GetStaticRejectList();
+    void FriendAdd(const QString& rstrNick);
+    void FriendRemove(const QString& rstrNick);
 
     // --- argument checks ---
     // A non-empty text without space, "#", carriage return or line feed.
@@ -173,6 +215,8 @@ private:
     static constexpr int ReconnectWaitMs = 15000;
     static constexpr qint32 MaxReconnectAttempts = 5;
     static constexpr int ErrConnectTimeout = 30060;
+    static constexpr int DisconnectWaitMs = 5000;
+    static constexpr int KeepAliveMs = 166584;
 
     // --- send path ---
     // Every line but the challenge answer: SafeChars, line feed, write, evSocket(false).
@@ -191,7 +235,32 @@ private:
     void sendChallengeAnswer(const QByteArray& answer); // 15 raw bytes, no SafeChars
     void sendQuit();                                    // "e"
 
-    // --- session hooks (the session lifecycle builds on these) ---
+    // --- session ---
+    void openChatConnection();
+    void onSocketConnected();
+    // The service's web host, and the maker's, as URL starts.
+    QString webUrl(const QString& path) const { return u"http://" + m_httpServer + path; }
+    QString makerUrl(const QString& path) const { return u"http://" + makerHost() + path; }
+    // RemotePort - 3000: the server number the maker's host knows.
+    QString serverNumber() const { return QString::number(int(m_remotePort) - 3000); }
+    // Counter + 1 and a download tagged kind + counter. Throws what the agent throws.
+    bool startRequest(const QString& kind, const QString& url, bool allowRedirect,
+                      const QByteArray& postBody = QByteArray());
+    void startUpdateCheck();
+    bool isStale(const QVariant& tag, QString& kind) const;
+    void onWebComplete(HttpRequest* request);
+    void onWebError(qint32 code, const QString& description, const QVariant& tag);
+    void onSessionIdReply(HttpRequest* request);
+    void onUpdateCheckReply(HttpRequest* request);
+    void onChannelListReply(const QByteArray& body);
+    void onFriendListReply(const QByteArray& body);
+    void onMsgInfoReply(const QByteArray& body);
+    void onGamesReply(const QByteArray& body);
+    void onClientUsersReply(const QByteArray& body);
+    // The operations the service dropped: report, send nothing.
+    void notSupported();
+
+    // --- session hooks ---
     void onLoginAccepted(const QString& nick);
     void onServerDisconnect(QByteArrayView line);
     void onChallenge(QByteArrayView line);
@@ -252,6 +321,9 @@ private:
     void protocolError(const QString& text) { emit evError(4, text, false); }
 
     Platform& m_platform;
+    EngineAppServices* m_app = nullptr;
+    QString m_makerHost;
+    HttpUserAgent* m_agent = nullptr;
     TcpSocket* m_socket = nullptr;
     TaggedTimer* m_timer = nullptr;
 
