@@ -86,6 +86,8 @@ private slots:
     void routerOpensRealSubWindows();
     void disconnectKeepsDialogsLoginClosesThem();
     void loginWindowFromToolbar();
+    void traceNet();
+    void minuteTimerPingsEveryFourthMinute();
     void endToEndLogin();
 };
 
@@ -342,6 +344,35 @@ void TestFrame::loginWindowFromToolbar() {
     QVERIFY(login->isVisible());
     QCOMPARE(login->windowTitle(), QStringLiteral("Verbinden"));
     QVERIFY(!login->cmdConnect->isEnabled());
+}
+
+void TestFrame::traceNet() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+Lobby#a#Me#x#2##1.2.3.4\n");
+    f.j.take();
+    // Loopback has a name; "::1" has none here and comes back as itself: a failed lookup.
+    f.frame.TraceNet(QStringLiteral("127.0.0.1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.j.with(QStringLiteral("Lobby.Traced(")).isEmpty(), 5000);
+    QVERIFY2(f.j.calls.first().startsWith(QStringLiteral("Lobby.Traced(1|127.0.0.1|")),
+             qPrintable(f.j.calls.first()));
+    f.j.take();
+    f.frame.TraceNet(QStringLiteral("::1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.j.with(QStringLiteral("Lobby.Traced(")).isEmpty(), 5000);
+    if (f.j.calls.first() == QStringLiteral("Lobby.Traced(0|::1|)"))
+        QVERIFY(f.statusText().contains(QStringLiteral("Trace network failed: ::1: ")));
+}
+
+void TestFrame::minuteTimerPingsEveryFourthMinute() {
+    FrameFixture f;
+    f.online();
+    f.socket->takeWritten();
+    f.platform.advance(3 * 60000);
+    QVERIFY(f.socket->writtenLines().isEmpty());
+    f.platform.advance(60000);
+    const QList<QByteArray> lines = f.socket->writtenLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first(), "J" + QByteArray::number(f.platform.tickCount()));
 }
 
 void TestFrame::endToEndLogin() {

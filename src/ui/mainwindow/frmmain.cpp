@@ -62,6 +62,7 @@ frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platf
     m_engine = new NorvoEngine(*m_platform, this);
     connect(m_app, &NorvoApplication::ProfileChanged, this, &frmMain::profileChanged);
     m_router = new EventRouter(*m_engine, *this, this);
+    m_subWatch = new QObject(this);
     tmrMin = m_platform->createTimer(this);
     tmrPing = m_platform->createTimer(this);
     connect(tmrMin, &TaggedTimer::timeout, this, &frmMain::minuteTick);
@@ -75,6 +76,8 @@ frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platf
 frmMain::~frmMain() {
     m_shuttingDown = true;
     qApp->removeEventFilter(this);
+    delete m_subWatch; // sub-windows deleted with the frame no longer report back
+    m_subWatch = nullptr;
     if (s_instance == this)
         s_instance = nullptr;
     // Children first: they report back to the frame while they close.
@@ -310,7 +313,7 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
     m_subs.insert(KeyedList<int>::fold(key), sub);
     w->installEventFilter(this);
     // A child deleted without reporting back leaves no stale entry.
-    connect(sub, &QObject::destroyed, this, [this, key] {
+    connect(sub, &QObject::destroyed, m_subWatch, [this, key] {
         if (m_children.contains(key))
             removeChild(key);
     });

@@ -195,6 +195,8 @@ private:
     TaggedTimer* tmrMin = nullptr;
     TaggedTimer* tmrPing = nullptr;
 
+    // Context of the connections that report deleted sub-windows; gone first when the frame goes.
+    QObject* m_subWatch = nullptr;
     KeyedList<ChildWindow*> m_children;
     QHash<QString, QPointer<QMdiSubWindow>> m_subs; // by folded key
     FrameWindows m_windows;
