@@ -3,7 +3,7 @@
 // with every event connected to an empty slot, side by side with a baseline that only cuts the
 // same bytes at line feeds and decodes each line as UTF-8.
 //
-//   bench_engine_receive [megabytes=32] [rounds=5] [only: g h + = a k J j]
+//   bench_engine_receive [megabytes=32] [rounds=5] [only: g h + = a k J j, or ! for all but j]
 #include "engine/norvoengine.h"
 #include "platform/testing/fakeplatform.h"
 
@@ -62,7 +62,8 @@ QByteArray makeStream(qsizetype bytes, qsizetype& lines, char only) {
             static const QHash<char, QPair<int, int>> ranges = {
                 {'g', {0, 600}},   {'h', {600, 720}}, {'+', {720, 850}}, {'=', {850, 900}},
                 {'a', {900, 930}}, {'k', {930, 960}}, {'J', {960, 998}}, {'j', {998, 1000}}};
-            const auto range = ranges.value(only, {0, 1000});
+            // "!" is the whole mix without user lists.
+            const auto range = ranges.value(only, {0, only == '!' ? 998 : 1000});
             if (pick < range.first || pick >= range.second)
                 continue;
         }
