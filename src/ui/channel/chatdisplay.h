@@ -6,10 +6,11 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
 
-class QTextEdit;
+#include <QTextEdit>
 
 // The document of every chat display: it loads nothing. Text from the server never becomes
 // markup, and even so no image or style sheet can make the display read a file or the network.
@@ -79,7 +80,7 @@ private:
     void insertLines(const QList<ChatLine>& lines);
 
     SafeTextDocument* m_doc;
-    QTextEdit* m_view;
+    QPointer<QTextEdit> m_view;
     QList<ChatLine> m_pending;
     QTimer m_timer;
     QElapsedTimer m_sinceFlush;

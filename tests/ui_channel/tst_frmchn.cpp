@@ -1,0 +1,331 @@
+// The channel window against a real engine on a fake socket and a recording frame.
+#include "app/norvoapplication.h"
+#include "app/norvoprofile.h"
+#include "enginetester.h"
+#include "support/norvoerror.h"
+#include "ui/channel/frmchn.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class RecordingFrame : public MainFrame {
+public:
+    explicit RecordingFrame(NorvoEngine& e, NorvoApplication& a) : engine(e), app(a) {}
+    NorvoEngine& engine;
+    NorvoApplication& app;
+    QStringList calls;
+    QList<int> icons;
+    int numChannels = 1;
+
+    NorvoEngine& Norvo() override { return engine; }
+    NorvoApplication& App() override { return app; }
+    void ChildPlugIn(ChildWindow* x) override { calls << "ChildPlugIn(" + x->Tag() + ")"; }
+    void ChildSelected(const QString&) override {}
+    void ChildClosed(const QString& k) override { calls << "ChildClosed(" + k + ")"; }
+    void ChannelClosed(const QString& c) override { calls << "ChannelClosed(" + c + ")"; }
+    void DialogClosed(const QString&) override {}
+    void SetChildIcon(const QString&, int icon) override { icons << icon; }
+    void NextChildZOrder(int n) override { calls << "NextChildZOrder(" + QString::number(n) + ")"; }
+    void ChnQueueAdd(const QString&, const QString&, const QString&, bool) override {}
+    void OpenDialog(const QString& n) override { calls << "OpenDialog(" + n + ")"; }
+    void OpenURL(QString& u) override { calls << "OpenURL(" + u + ")"; }
+    void OpenMail(const QString& n) override { calls << "OpenMail(" + n + ")"; }
+    void OpenProfile(const QString& n) override { calls << "OpenProfile(" + n + ")"; }
+    void UpdateSettings() override {}
+    void MsgBoxCallback(int, int) override {}
+    void TraceNet(const QString& ip) override { calls << "TraceNet(" + ip + ")"; }
+    int ControlState() const override { return 3; }
+    void SetControlState(int) override {}
+    int NumChannels() const override { return numChannels; }
+    bool DockFriends() const override { return false; }
+    void SetDockFriends(bool) override {}
+    bool Away() const override { return false; }
+    void SetAway(bool a) override { calls << QStringLiteral("SetAway(%1)").arg(a); }
+    void SetFlash(bool f) override { calls << QStringLiteral("SetFlash(%1)").arg(f); }
+    bool IsActive() const override { return true; }
+    QWidget* frameWidget() override { return nullptr; }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    EngineFixture fx{"Me"};
+    NorvoApplication app{dir.path()};
+    std::shared_ptr<NorvoProfile> profile = std::make_shared<NorvoProfile>(dir.path() + "/profiles/");
+    RecordingFrame frame{fx.engine, app};
+    frmChn* win = nullptr;
+
+    explicit Fixture(bool autoLog = false, bool html = false) {
+        app.SetSecretStore(nullptr);
+        profile->Initialize("Me", QString());
+        profile->ChnAutoLog = autoLog;
+        profile->HTMLAutoLog = html;
+        app.DefaultProfile = profile;
+        NorvoEngineTester::setServerAlias(fx.engine, "Alpha");
+        win = new frmChn(&frame);
+        win->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    ~Fixture() { delete win; }
+    QStringList lines() {
+        win->display().flush();
+        QStringList out;
+        for (int i = 0; i < win->display().lineCount(); ++i)
+            out << win->display().lineText(i).replace(QRegularExpression(" @ \\d\\d:\\d\\d:\\d\\d"), " @ T");
+        return out;
+    }
+    QStringList wire() {
+        QStringList out;
+        for (const QByteArray& l : fx.written().split('\n'))
+            if (!l.isEmpty())
+                out << QString::fromUtf8(l);
+        return out;
+    }
+};
+
+} // namespace
+
+class TstFrmChn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initializeNeedsChannelAndNick();
+    void initializeRegistersAndAsks();
+    void ownJoinAsOperator();
+    void joinsLeavesAndMessages();
+    void buttonMessagesHiddenCompletely();
+    void kickedStaysOpen();
+    void viewsPerLevel();
+    void leftColumnLayout();
+    void typedCommandsReachTheEngine();
+    void floodingAndShortcut();
+    void autoLog();
+    void userMenuCommands();
+    void closingLeaves();
+};
+
+void TstFrmChn::initializeNeedsChannelAndNick() {
+    Fixture f;
+    QVERIFY_THROWS_EXCEPTION(NorvoError, f.win->Initialize(""));
+    NorvoEngineTester::setUsername(f.fx.engine, "");
+    try {
+        f.win->Initialize("Lobby");
+        QFAIL("no error");
+    } catch (const NorvoError& e) {
+        QCOMPARE(e.number(), NorvoError::AppBase);
+        QCOMPARE(e.description(), QString("frmChn.Initialize: invalid arguments"));
+    }
+}
+
+void TstFrmChn::initializeRegistersAndAsks() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    QCOMPARE(f.win->Tag(), QString("C Lobby"));
+    QCOMPARE(f.win->windowTitle(), QString("Lobby"));
+    QCOMPARE(f.frame.calls, QStringList{"ChildPlugIn(C Lobby)"});
+    const QStringList wire = f.wire();
+    QCOMPARE(wire.size(), 2);
+    QVERIFY(wire.at(0).contains("Lobby"));
+    QVERIFY(wire.at(1).contains("Lobby"));
+    QVERIFY(f.lines().isEmpty());
+}
+
+void TstFrmChn::ownJoinAsOperator() {
+    Fixture f;
+    NorvoChannel c;
+    c.Name = "Lobby";
+    c.Topic = "Plaudern";
+    c.URL = "http://x.de";
+    NorvoEngineTester::channels(f.fx.engine).add("Lobby", c);
+    f.profile->ApplyRules = true; // unregistered (rights 0x800 clear means registered)
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 2 | 8, "1.2.3.4", "");
+    QCOMPARE(f.win->OwnLevel(), 2);
+    QCOMPARE(f.win->ViewFlags(), 114);
+    QCOMPARE(f.lines(),
+             (QStringList{"[Thema: Plaudern]", "[URL: http://x.de ]",
+                          "[Me (1.2.3.4) betritt Channel Lobby @ T]", "[Me erhält Oprechte von Server Alpha]",
+                          "[Operator-Tools aktiv - zum Deaktivieren <Esc> drücken]"}));
+    QCOMPARE(f.frame.icons.last(), 69);
+    QVERIFY(f.win->IsUser("Me"));
+    QVERIFY(!f.win->IsUser("me"));
+}
+
+void TstFrmChn::joinsLeavesAndMessages() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 2, "", "");
+    f.win->ChnJoin("Anna", 1, "9.9.9.9", "hallo alle");
+    f.win->ChnMsg("Anna", "hi <b>me</b>", 97, 1);
+    QCOMPARE(f.frame.icons.last(), 8); // own nick highlighted
+    f.win->ChnMsg("Anna", "wie gehts", 99, 1);
+    QCOMPARE(f.frame.icons.last(), 6);
+    f.win->ChnLeave("Anna", 1, "");
+    QCOMPARE(f.frame.icons.last(), 70);
+    f.win->ChnMuted("Bob", "Op", true);
+    f.win->Ignored("Bob", true); // not listed: nothing
+    f.win->FriendOnOff("Bob", true);
+    f.win->FriendOnOff("Bob", false);
+    f.win->Warned("ME", "Op", "Regeln!");
+    QCOMPARE(f.lines(), (QStringList{"[Me betritt Channel Lobby @ T]", "[Anna betritt Channel Lobby @ T]",
+                                     "Anna: hallo alle", "Anna: hi <b>me</b>", "Anna wie gehts",
+                                     "[Anna verlässt Channel Lobby @ T]",
+                                     "[Bob wurde von Op stummgeschaltet @ T]", "[Bob ist online]",
+                                     "[WARNUNG: Du wurdest von Op verwarnt, weil du gegen die Channelregeln "
+                                     "verstoßen hast. Regeln!]"}));
+    QVERIFY(!f.win->IsUser("Anna"));
+    QVERIFY(f.frame.calls.filter("SetFlash").isEmpty());
+}
+
+void TstFrmChn::buttonMessagesHiddenCompletely() {
+    Fixture f;
+    f.profile->HideButtonMsgs = true;
+    f.win->Initialize("Lobby");
+    f.frame.icons.clear();
+    f.win->ChnMsg("Anna", "Me", 100, 1);
+    QVERIFY(f.lines().isEmpty());
+    QVERIFY(f.frame.icons.isEmpty());
+}
+
+void TstFrmChn::kickedStaysOpen() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 4, "", "");
+    QCOMPARE(f.win->OwnLevel(), 1);
+    f.win->ChnKicked("Me", "Op", 0);
+    QCOMPARE(f.win->OwnLevel(), 0);
+    QCOMPARE(f.frame.icons.last(), 9);
+    QVERIFY(!f.win->IsUser("Me"));
+    QCOMPARE(f.lines().last(), QString("[Me wurde von Op gekickt @ T]"));
+    QVERIFY(f.frame.calls.filter("ChannelClosed").isEmpty());
+}
+
+void TstFrmChn::viewsPerLevel() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    QCOMPARE(f.win->ViewFlags(), 66);
+    f.win->ChnJoin("Me", 1 | 8, "", "");
+    QCOMPARE(f.win->ViewFlags(), 114);
+    f.win->MenuCommand("v_perm"); // hide the permanent-operator buttons at level 2
+    QCOMPARE(f.win->ViewFlags(), 114 & ~16);
+    f.win->Opped("Me", "Op", false);
+    QCOMPARE(f.win->OwnLevel(), 0);
+    QCOMPARE(f.win->ViewFlags(), 66);
+    f.win->ChnJoin("Me", 1 | 8, "", "");
+    QCOMPARE(f.win->ViewFlags(), 114 & ~16);
+}
+
+void TstFrmChn::leftColumnLayout() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->resize(600, 400);
+    f.win->ApplyView(ChnView::Left | ChnView::UserButtons);
+    const ChannelLayout& l = f.win->layoutRects();
+    const int column = int(1950.0 * f.win->logicalDpiX() / 1440.0);
+    QCOMPARE(l.input.x(), column);
+    QCOMPARE(l.chat.x(), column);
+    QCOMPARE(l.userButtons.bottom() + 1, 400);
+    QCOMPARE(l.users.x(), 0);
+    f.win->ApplyView(ChnView::UserButtons);
+    QCOMPARE(f.win->layoutRects().input.x(), 0);
+    QCOMPARE(f.win->layoutRects().users.x(), 600 - column);
+}
+
+void TstFrmChn::typedCommandsReachTheEngine() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.wire();
+    QLineEdit* line = f.win->findChild<QComboBox*>()->lineEdit();
+    line->setText("/ME winkt");
+    QTest::keyClick(line, Qt::Key_Return);
+    line->setText("hallo @CHANNEL@");
+    QTest::keyClick(line, Qt::Key_Return);
+    line->setText("/foo");
+    QTest::keyClick(line, Qt::Key_Return);
+    QCOMPARE(f.wire(), (QStringList{"gLobby#c#winkt", "gLobby#a#hallo Lobby"}));
+    QCOMPARE(f.lines(), QStringList{"[Unbekannter Befehl: /foo]"});
+    QCOMPARE(f.win->findChild<QComboBox*>()->count(), 3);
+    QCOMPARE(f.win->findChild<QComboBox*>()->itemText(0), QString("/foo"));
+    // Tab completes from the list.
+    f.win->ChnJoin("Annabell", 1, "", "");
+    line->setText("hi ann");
+    QTest::keyClick(line, Qt::Key_Tab);
+    QCOMPARE(line->text(), QString("hi Annabell "));
+}
+
+void TstFrmChn::floodingAndShortcut() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 8, "", "");
+    f.win->ChnJoin("Flo", 1, "", "");
+    f.wire();
+    f.win->show();
+    QApplication::setActiveWindow(f.win);
+    QVERIFY(QTest::qWaitForWindowActive(f.win));
+    QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
+    QVERIFY(f.wire().isEmpty()); // nobody reported yet
+    f.win->Flooding("Flo");
+    QCOMPARE(f.lines().last(),
+             QString("[FLOODING - ignoriere Nachrichten - User: Flo - <Strg-F12> für Kickban]"));
+    QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
+    const QStringList wire = f.wire();
+    // The engine's kick-ban: one kick line and one ban line.
+    QVERIFY(!wire.isEmpty());
+    for (const QString& line : wire)
+        QVERIFY(line.contains("Flo"));
+}
+
+void TstFrmChn::autoLog() {
+    Fixture f(true, true);
+    f.win->Initialize("Lobby");
+    f.win->ChnMsg("Anna", "<b>ä", 97, 1);
+    f.win->display().flush();
+    const QString path = f.win->logPath();
+    QVERIFY(path.startsWith(QDir(f.dir.path() + "/chatlog/channels").canonicalPath()));
+    QVERIFY(path.endsWith(".html"));
+    f.win->close();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QVERIFY(log.contains("[Auto-Logging aktiv - "));
+    QVERIFY(log.contains("Anna: &lt;b&gt;\xC3\xA4</p>"));
+    QVERIFY(log.endsWith("</body>"));
+}
+
+void TstFrmChn::userMenuCommands() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Anna", 3, "", "");
+    f.wire();
+    f.win->MenuCommand("u_dia", "Anna");
+    f.win->MenuCommand("u_info", "Anna");
+    f.win->DisplayUserInfo("Anna", "1.2.3.4", "12");
+    QVERIFY(f.win->ViewFlags() & ChnView::InfoBox);
+    f.win->UpdateBanList([] {
+        NorvoChatUsers b;
+        b.AddBy("84.12.5.?", 1195300800);
+        return b;
+    }());
+    f.win->MenuCommand("b_trace");
+    f.win->Traced(true, "84.12.5.1", "a.b.c");
+    f.win->Traced(true, "9.9.9.9", "x.y");
+    QCOMPARE(f.frame.calls.mid(1), (QStringList{"OpenDialog(Anna)", "TraceNet(84.12.5.1)"}));
+    QCOMPARE(f.lines().mid(1), QStringList{"[84.12.5.1 aufgelöst als ?.b.c]"});
+    QCOMPARE(f.wire().size(), 1); // the user-info request
+}
+
+void TstFrmChn::closingLeaves() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.wire();
+    f.win->ChnLeave("Me", 0, "");
+    QVERIFY(f.frame.calls.contains("ChannelClosed(Lobby)"));
+    QCOMPARE(f.frame.calls.filter("ChannelClosed").size(), 1);
+    QVERIFY(!f.win->isVisible());
+}
+
+QTEST_MAIN(TstFrmChn)
+#include "tst_frmchn.moc"
