@@ -1,0 +1,110 @@
+// norvo-cli: the chat engine driven by JSON lines on stdin and stdout (see docs/norvo-cli.md).
+#include "clibridge.h"
+
+#include "app/norvoapplication.h"
+#include "engine/engineappservices.h"
+#include "engine/norvoengine.h"
+#include "http/httpuseragent.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+namespace {
+
+// The application object's parts the engine uses.
+class AppServices : public EngineAppServices {
+public:
+    explicit AppServices(NorvoApplication& app) : m_app(app) {}
+    QString OS() const override { return m_app.OS(); }
+    QString UUID() const override { return m_app.UUID(); }
+    void UpdateProperties(const QString& text) override { m_app.UpdateProperties(text); }
+    int gameCount() const override { return int(m_app.Games.count()); }
+
+private:
+    NorvoApplication& m_app;
+};
+
+// Input lines longer than this are refused whole (the rest up to the line feed is skipped).
+constexpr qsizetype MaxLine = 1024 * 1024;
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norvo-cli"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Norvo chat engine driven by JSON lines."));
+    parser.addHelpOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("The application folder."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption makerHost(QStringLiteral("maker-host"), QStringLiteral("The maker's web host."),
+                                       QStringLiteral("HOST[:PORT]"));
+    parser.addOption(dataDir);
+    parser.addOption(makerHost);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "norvo-cli: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+
+    NorvoApplication app(parser.value(dataDir));
+    app.SetSecretStore(nullptr); // a scripted client never asks a keyring
+    app.Initialize();
+    AppServices services(app);
+
+    NorvoEngine engine;
+    engine.setAppServices(&services);
+    engine.httpAgent().setDebugLogFolder(app.Path());
+    if (parser.isSet(makerHost))
+        engine.setMakerHost(parser.value(makerHost));
+
+    CliBridge bridge(engine, [](const QByteArray& line) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
+    QObject::connect(
+        &bridge, &CliBridge::quitRequested, &qapp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+
+    QByteArray buffer;
+    bool skipping = false; // inside an over-long line
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &qapp, [&] {
+        char chunk[65536];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+            return;
+        }
+        buffer.append(chunk, got);
+        qsizetype nl;
+        while ((nl = buffer.indexOf('\n')) >= 0) {
+            QByteArray line = buffer.left(nl);
+            buffer.remove(0, nl + 1);
+            if (skipping) {
+                skipping = false;
+                continue;
+            }
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.trimmed().isEmpty())
+                bridge.handleLine(line);
+        }
+        if (buffer.size() > MaxLine) {
+            buffer.clear();
+            skipping = true;
+            bridge.reportInputError(QStringLiteral("input line longer than 1 MiB, skipped"));
+        }
+    });
+    const int rc = qapp.exec();
+    std::fflush(stdout);
+    return rc;
+}
