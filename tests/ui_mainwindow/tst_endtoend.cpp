@@ -84,7 +84,7 @@ void TestEndToEnd::initTestCase() {
     m_server.start();
     QVERIFY2(m_server.waitForStarted(5000), "norvo-localserver does not start");
     QString banner;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             banner += QString::fromUtf8(m_server.readAll());
             return banner.contains(u'\n') || m_server.state() == QProcess::NotRunning;
