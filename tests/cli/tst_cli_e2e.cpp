@@ -1,0 +1,214 @@
+// norvo-cli driven through its pipes against the local server, with a second user in this
+// process: login, a channel and a dialog between the two, an operator action, logout.
+#include "engine/norvoengine.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Wait = 10000; // generous: the machine is shared
+
+// The scripted client as a child process; its output lines parsed as they come.
+class Cli {
+public:
+    Cli(const QString& dataDir, const QString& makerHost) {
+        m_process.setProgram(QStringLiteral(NORVO_CLI_PATH));
+        m_process.setArguments({"--data-dir", dataDir, "--maker-host", makerHost});
+        m_process.start();
+    }
+    ~Cli() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(Wait);
+        }
+    }
+    bool started() { return m_process.waitForStarted(Wait); }
+    void send(const QByteArray& line) { m_process.write(line + '\n'); }
+    // The next "result" or "error" line (events before it are kept).
+    QJsonObject call(const QByteArray& line) {
+        send(line);
+        QJsonObject found;
+        waitFor([&](const QJsonObject& o) {
+            if (o.contains(u"result") || o.contains(u"error")) {
+                found = o;
+                return true;
+            }
+            return false;
+        });
+        return found;
+    }
+    // Waits for an event of that name whose first arguments match; returns its arguments.
+    QJsonArray event(const QString& name, const QJsonArray& prefix = {}) {
+        QJsonArray args;
+        waitFor([&](const QJsonObject& o) {
+            if (o.value(u"event").toString() != name)
+                return false;
+            const QJsonArray a = o.value(u"args").toArray();
+            for (qsizetype i = 0; i < prefix.size(); ++i)
+                if (a.at(i) != prefix.at(i))
+                    return false;
+            args = a;
+            return true;
+        });
+        return args;
+    }
+    QStringList allText() const { return m_seen; }
+    QProcess& process() { return m_process; }
+
+private:
+    template <typename F> void waitFor(F match) {
+        for (qsizetype i = m_next; i < m_lines.size(); ++i)
+            if (match(m_lines.at(i))) {
+                m_lines.remove(i);
+                return;
+            }
+        (void)QTest::qWaitFor(
+            [&] {
+                while (m_process.canReadLine()) {
+                    const QByteArray raw = m_process.readLine();
+                    m_seen << QString::fromUtf8(raw);
+                    const QJsonObject o = QJsonDocument::fromJson(raw).object();
+                    if (match(o))
+                        return true;
+                    m_lines << o;
+                }
+                m_process.waitForReadyRead(50);
+                return false;
+            },
+            Wait);
+    }
+    QProcess m_process;
+    QList<QJsonObject> m_lines;
+    qsizetype m_next = 0;
+    QStringList m_seen;
+};
+
+} // namespace
+
+class TestCliE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void callsAndErrors();
+    void twoUsersChatAndLogout();
+
+    void cleanupTestCase();
+
+private:
+    // A separate process: the server's own HTTP types must not meet the client's in one binary.
+    QProcess m_server;
+    QTemporaryDir m_data;
+    QString m_web, m_maker;
+    quint16 m_chat = 0;
+};
+
+void TestCliE2E::initTestCase() {
+    m_server.start(QStringLiteral(NORVO_SERVER_PATH), {"--port-base", "0"});
+    QVERIFY(m_server.waitForStarted(Wait));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!m_server.canReadLine())
+                m_server.waitForReadyRead(50);
+            return m_server.canReadLine();
+        },
+        Wait));
+    // "norvo-localserver: web 127.0.0.1:P maker 127.0.0.1:P chat a,b,c admin 127.0.0.1:P"
+    const QStringList words = QString::fromLatin1(m_server.readLine()).simplified().split(u' ');
+    QCOMPARE(words.size(), 9);
+    m_web = words.at(2);
+    m_maker = words.at(4);
+    m_chat = words.at(6).split(u',').value(1).toUShort();
+    QVERIFY(m_chat != 0);
+}
+
+void TestCliE2E::cleanupTestCase() {
+    m_server.kill();
+    m_server.waitForFinished(Wait);
+}
+
+void TestCliE2E::callsAndErrors() {
+    Cli cli(m_data.filePath("a"), m_maker);
+    QVERIFY(cli.started());
+    QCOMPARE(cli.call(R"({"call":"Connect","args":[false]})"),
+             QJsonDocument::fromJson(R"({"error":{"number":9,"source":"NorvoEngine",
+                 "description":"NorvoEngine.Connect: Initialize before connect"}})")
+                 .object());
+    QCOMPARE(cli.call("not json").value("error").toObject().value("source").toString(), "norvo-cli");
+    QVERIFY(cli.call(R"({"call":"NoSuchThing","args":[]})").contains("error"));
+    QVERIFY(cli.call(R"({"call":"Connect","args":["yes"]})").contains("error"));
+    QVERIFY(cli.call(R"({"call":"Initialize","args":["a","b","c","d",70000,"",""]})").contains("error"));
+    QCOMPARE(cli.call(R"({"call":"Initialize","args":["A n","b","c","d",3003,"",""]})").value("result"),
+             QJsonValue(false));
+    QCOMPARE(cli.call(R"({"call":"set","args":["AutoJoinMsg","Hallo @CHANNEL@"]})").value("result"),
+             QJsonValue(QJsonValue::Null));
+    QCOMPARE(cli.call(R"({"call":"get","args":["AutoJoinMsg"]})").value("result"),
+             QJsonValue("Hallo @CHANNEL@"));
+    QVERIFY(cli.call(R"({"call":"get","args":["Nope"]})").contains("error"));
+    QCOMPARE(cli.call(R"({"call":"get","args":["Channels"]})").value("result"), QJsonValue(QJsonArray()));
+    cli.send(R"({"call":"quit","args":[]})");
+    QVERIFY(cli.process().waitForFinished(Wait));
+    QCOMPARE(cli.process().exitCode(), 0);
+}
+
+void TestCliE2E::twoUsersChatAndLogout() {
+    Cli anna(m_data.filePath("b"), m_maker);
+    QVERIFY(anna.started());
+    const QByteArray init = R"({"call":"Initialize","args":["Anna","anna","127.0.0.1",")" + m_web.toLatin1() +
+                            R"(",)" + QByteArray::number(m_chat) + R"(,"",""]})";
+    QCOMPARE(anna.call(init).value("result"), QJsonValue(true));
+    QCOMPARE(anna.call(R"({"call":"Connect","args":[false]})").value("result"), QJsonValue(QJsonValue::Null));
+    QCOMPARE(anna.event("ConfirmConnect"), (QJsonArray{"Anna", false}));
+
+    NorvoEngine bob;
+    bob.setMakerHost(m_maker);
+    QSignalSpy bobIn(&bob, &NorvoEngine::evConfirmConnect);
+    QSignalSpy bobChn(&bob, &NorvoEngine::evChnMsg);
+    QSignalSpy bobKicked(&bob, &NorvoEngine::evChnKicked);
+    QVERIFY(bob.Initialize("Bob", "bob", "127.0.0.1", m_web, m_chat));
+    bob.Connect(false);
+    QTRY_VERIFY_WITH_TIMEOUT(bobIn.count() > 0, Wait);
+
+    // The friends list through the web API: Anna's friend Bob is online now.
+    anna.call(R"({"call":"GetFriendList","args":[]})");
+    anna.event("FriendsList");
+    const QJsonArray friends = anna.call(R"({"call":"get","args":["Friends"]})").value("result").toArray();
+    QCOMPARE(friends.size(), 1);
+    QCOMPARE(friends.at(0).toObject().value("Name"), QJsonValue("Bob"));
+
+    anna.call(R"({"call":"Join","args":["Lobby","",""]})");
+    anna.event("ChnJoin", {"Lobby", "Anna"});
+    bob.Join("Lobby");
+    anna.event("ChnJoin", {"Lobby", "Bob"});
+
+    anna.call("{\"call\":\"ChnMsg\",\"args\":[\"Lobby\",\"Hallo \xc3\xa4\",97]}");
+    QTRY_VERIFY_WITH_TIMEOUT(bobChn.count() > 0, Wait);
+    QCOMPARE(bobChn.first().at(1).toString(), QStringLiteral("Anna"));
+    QCOMPARE(bobChn.first().at(2).toString(), QStringLiteral("Hallo \u00e4"));
+    QCOMPARE(bobChn.first().at(3).toInt(), 97);
+
+    bob.ChnMsg("Lobby", "Servus", 97);
+    QCOMPARE(anna.event("ChnMsg", {"Lobby", "Bob"}).at(2), QJsonValue("Servus"));
+
+    bob.DiaMsg("Anna", "Privat", 97);
+    QCOMPARE(anna.event("DiaMsg", {"Bob"}).at(1), QJsonValue("Privat"));
+
+    // Anna is a permanent operator of the Lobby.
+    anna.call(R"({"call":"Kick","args":["Lobby","Bob"]})");
+    QTRY_VERIFY_WITH_TIMEOUT(bobKicked.count() > 0, Wait);
+    QCOMPARE(bobKicked.first().at(1).toString(), QStringLiteral("Bob"));
+
+    anna.call(R"({"call":"Disconnect","args":[false,false,false]})");
+    QCOMPARE(anna.event("Disconnect"), (QJsonArray{"", 0}));
+    QCOMPARE(anna.call(R"({"call":"get","args":["SID"]})").value("result"), QJsonValue(""));
+    for (const QString& line : anna.allText())
+        QVERIFY2(!line.contains(u"anna\"") || line.contains(u"Initialize"), qPrintable(line));
+    bob.Disconnect(true, false, false);
+}
+
+QTEST_GUILESS_MAIN(TestCliE2E)
+#include "tst_cli_e2e.moc"
