@@ -1,4 +1,5 @@
 // norvo-client: the desktop client.
+#include "ui/channel/frmchn.h"
 #include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/childwindows.h"
 #include "ui/mainwindow/enginecompat.h"
@@ -22,9 +23,12 @@
 
 namespace {
 
-// The windows of the other window libraries join here as they become available; until then
+// The windows of the other window libraries; kinds not listed here are not available yet and
 // the frame skips what it would do with them.
-class ClientWindows : public WindowFactory {};
+class ClientWindows : public WindowFactory {
+public:
+    ChannelWindow* createChannelWindow() override { return new frmChn(); }
+};
 
 // Lets events run for up to `ms` or until `done` holds.
 template <typename F> void waitFor(int ms, F done) {
@@ -57,13 +61,22 @@ void takeScreenshots(frmMain& frame, const QString& folder, const QString& accou
         if (enginecompat::hasSession()) {
             login->cmdConnect->click();
             waitFor(15000, [&] { return frame.ControlState() == 3; });
+            // A channel beside the status log, so the frame shows a tab strip with two windows.
+            if (frame.ControlState() == 3) {
+                frame.Norvo().Join(QStringLiteral("Lobby"));
+                waitFor(5000, [&] { return frame.childKeys().contains(QStringLiteral("C Lobby")); });
+            }
             waitFor(1500, [] { return false; });
         } else {
             login->close();
         }
     }
-    if (QMdiSubWindow* status = frame.subWindow(QStringLiteral("I status")))
+    if (QMdiSubWindow* channel = frame.subWindow(QStringLiteral("C Lobby")))
+        channel->setGeometry(140, 60, 760, 440);
+    if (QMdiSubWindow* status = frame.subWindow(QStringLiteral("I status"))) {
         status->resize(620, 330);
+        status->raise();
+    }
     waitFor(300, [] { return false; });
     save(&frame, folder, QStringLiteral("frame.png"));
     save(frame.subWindow(QStringLiteral("I status")), folder, QStringLiteral("status.png"));
