@@ -1,0 +1,216 @@
+// Engines against norvo-localserver over loopback: login, channel and dialog talk between two
+// users, operator actions, a connection the server drops after login and the retry, an invisible
+// login going visible, and logout with its web requests. Sockets are real; the engine's timer
+// runs on a fake clock, so the 15 s retry wait is stepped over instead of waited for.
+#include "enginetester.h"
+
+#include <QProcess>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+
+constexpr int Wait = 10000; // generous: the machine is shared
+
+// Real sockets, fake timers.
+class LoopbackPlatform : public FakePlatform {
+public:
+    TcpSocket* createSocket(QObject* parent) override { return Platform::system().createSocket(parent); }
+};
+
+// One engine of a user, with its event log.
+struct User {
+    LoopbackPlatform platform;
+    NorvoEngine engine{platform};
+    EventLog log{engine};
+
+    User(const QString& maker) { engine.setMakerHost(maker); }
+    bool saw(const QString& event) const { return log.events.contains(event); }
+    bool sawPrefix(const QString& prefix) const {
+        for (const QString& e : log.events)
+            if (e.startsWith(prefix))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestSessionE2E : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void chatBetweenTwoUsers();
+    void droppedConnectionIsRetried();
+    void invisibleLoginGoesVisible();
+    void logoutEndsTheWebSession();
+
+private:
+    bool login(User& u, const QString& nick, const QString& password, bool invisible = false);
+    QByteArray admin(const QByteArray& command);
+    QByteArray httpGet(const QByteArray& path);
+
+    // A separate process: the server's HTTP types share names with the client's.
+    QProcess m_server;
+    QString m_web, m_maker;
+    quint16 m_chat = 0;
+    quint16 m_admin = 0;
+};
+
+void TestSessionE2E::initTestCase() {
+    m_server.start(QStringLiteral(NORVO_SERVER_PATH), {"--port-base", "0"});
+    QVERIFY(m_server.waitForStarted(Wait));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!m_server.canReadLine())
+                m_server.waitForReadyRead(50);
+            return m_server.canReadLine();
+        },
+        Wait));
+    // "norvo-localserver: web 127.0.0.1:P maker 127.0.0.1:P chat a,b,c admin 127.0.0.1:P"
+    const QStringList words = QString::fromLatin1(m_server.readLine()).simplified().split(u' ');
+    QCOMPARE(words.size(), 9);
+    m_web = words.at(2);
+    m_maker = words.at(4);
+    m_chat = words.at(6).split(u',').value(1).toUShort();
+    m_admin = words.at(8).section(u':', 1).toUShort();
+    QVERIFY(m_chat != 0 && m_admin != 0);
+}
+
+void TestSessionE2E::cleanupTestCase() {
+    m_server.kill();
+    m_server.waitForFinished(Wait);
+}
+
+bool TestSessionE2E::login(User& u, const QString& nick, const QString& password, bool invisible) {
+    if (!u.engine.Initialize(nick, password, QStringLiteral("127.0.0.1"), m_web, m_chat))
+        return false;
+    u.engine.Connect(invisible);
+    const QString confirm =
+        invisible ? QStringLiteral("ConfirmConnect(0|true)") : "ConfirmConnect(" + nick + "|false)";
+    return QTest::qWaitFor([&] { return u.saw(confirm) || u.sawPrefix(QStringLiteral("Error(")); }, Wait) &&
+           u.saw(confirm);
+}
+
+QByteArray TestSessionE2E::admin(const QByteArray& command) {
+    QTcpSocket s;
+    s.connectToHost(QStringLiteral("127.0.0.1"), m_admin);
+    if (!s.waitForConnected(Wait))
+        return QByteArray();
+    s.write(command + '\n');
+    (void)QTest::qWaitFor(
+        [&] {
+            if (!s.canReadLine())
+                s.waitForReadyRead(20);
+            return s.canReadLine();
+        },
+        Wait);
+    return s.readLine().trimmed();
+}
+
+QByteArray TestSessionE2E::httpGet(const QByteArray& path) {
+    QTcpSocket s;
+    const QStringList hostPort = m_web.split(u':');
+    s.connectToHost(hostPort.at(0), hostPort.at(1).toUShort());
+    if (!s.waitForConnected(Wait))
+        return QByteArray();
+    s.write("GET " + path + " HTTP/1.0\r\nHost: x\r\n\r\n");
+    QByteArray all;
+    (void)QTest::qWaitFor(
+        [&] {
+            s.waitForReadyRead(20);
+            all += s.readAll();
+            return s.state() == QAbstractSocket::UnconnectedState;
+        },
+        Wait);
+    all += s.readAll();
+    return all.mid(all.indexOf("\r\n\r\n") + 4);
+}
+
+void TestSessionE2E::chatBetweenTwoUsers() {
+    User anna(m_maker), bob(m_maker);
+    QVERIFY(login(anna, "Anna", "anna"));
+    QVERIFY(login(bob, "Bob", "bob"));
+    QVERIFY(anna.sawPrefix("Update(36|"));
+    QVERIFY(anna.engine.VIP());
+
+    anna.engine.GetChnList();
+    QTRY_VERIFY_WITH_TIMEOUT(anna.saw("ChannelList()"), Wait);
+    const NorvoChannel* treff = anna.engine.Channels().find("Treff Punkt");
+    QVERIFY(treff);
+    QCOMPARE(treff->Category, 2);
+
+    anna.engine.Join("Lobby");
+    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("ChnJoin(Lobby|Anna|"), Wait);
+    bob.engine.Join("Lobby");
+    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("ChnJoin(Lobby|Bob|"), Wait);
+
+    anna.engine.ChnMsg("Lobby", QStringLiteral("Hallo \u00e4 #1"), 97);
+    QTRY_VERIFY_WITH_TIMEOUT(bob.sawPrefix(QStringLiteral("ChnMsg(Lobby|Anna|Hallo \u00e4 #1|97|")), Wait);
+    bob.engine.DiaMsg("Anna", "Privat", 97);
+    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("DiaMsg(Bob|Privat|97|false|"), Wait);
+
+    // Anna is a permanent operator of the Lobby.
+    anna.engine.Mute("Lobby", "Bob");
+    QTRY_VERIFY_WITH_TIMEOUT(bob.saw("ChnMuted(Lobby|Bob|Anna|true)"), Wait);
+    anna.engine.Op("Lobby", "Bob");
+    QTRY_VERIFY_WITH_TIMEOUT(bob.saw("ChnOpped(Lobby|Bob|Anna|true)"), Wait);
+    anna.engine.Kick("Lobby", "Bob");
+    QTRY_VERIFY_WITH_TIMEOUT(bob.sawPrefix("ChnKicked(Lobby|Bob|Anna|"), Wait);
+
+    anna.engine.Disconnect(true, false, false);
+    bob.engine.Disconnect(true, false, false);
+}
+
+void TestSessionE2E::droppedConnectionIsRetried() {
+    User carl(m_maker);
+    QVERIFY(login(carl, "Carl", "carl"));
+    const QString sid = carl.engine.SID();
+    carl.log.take();
+    QCOMPARE(admin("drop Carl"), QByteArray("OK"));
+    QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(true)"), Wait);
+    QCOMPARE(carl.log.events.first(),
+             QStringLiteral("Error(2|SOCKET: 10053: Connection closed by peer|false)"));
+    carl.platform.advance(15000);
+    QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(false)"), Wait);
+    QVERIFY(carl.saw("StatusMsg(Trying to reconnect (1 of 5))"));
+    QVERIFY(!carl.sawPrefix("ConfirmConnect("));
+    QCOMPARE(carl.engine.SID(), sid);
+    QVERIFY(carl.engine.Connected());
+    carl.engine.Disconnect(true, false, false);
+}
+
+void TestSessionE2E::invisibleLoginGoesVisible() {
+    User test(m_maker), watcher(m_maker);
+    QVERIFY(login(test, "Test", "test", true));
+    QVERIFY(!test.engine.Connected());
+    QVERIFY(login(watcher, "Dora", "dora"));
+    watcher.engine.GetServerUsers();
+    test.log.take();
+    test.engine.Reconnect();
+    QTRY_VERIFY_WITH_TIMEOUT(test.saw("ConfirmConnect(Test|false)"), Wait);
+    QVERIFY(test.saw("StatusMsg(Going visible...)"));
+    QTRY_VERIFY_WITH_TIMEOUT(test.saw("FriendsList()"), Wait);
+    QVERIFY(test.engine.Connected());
+    QVERIFY(!test.engine.Invisible());
+    test.engine.Disconnect(true, false, false);
+    watcher.engine.Disconnect(true, false, false);
+}
+
+void TestSessionE2E::logoutEndsTheWebSession() {
+    User anna(m_maker);
+    QVERIFY(login(anna, "Anna", "anna"));
+    const QByteArray sid = anna.engine.SID().toLatin1();
+    QCOMPARE(httpGet("/api/ping?session=" + sid), QByteArray("OK"));
+    anna.engine.Disconnect(false, false, false);
+    QTRY_VERIFY_WITH_TIMEOUT(anna.saw("Disconnect(|0)"), Wait); // the server's "e"
+    QVERIFY(!anna.engine.Connected());
+    QCOMPARE(anna.engine.SID(), QString());
+    // The web logout went out before the session ended here.
+    QTRY_COMPARE_WITH_TIMEOUT(httpGet("/api/ping?session=" + sid), QByteArray("invalidlogin"), Wait);
+    QVERIFY(!anna.sawPrefix("Error("));
+}
+
+QTEST_GUILESS_MAIN(TestSessionE2E)
+#include "tst_session_e2e.moc"
