@@ -4,9 +4,8 @@
 #include <QList>
 #include <QString>
 
-// The profile settings the channel and dialog windows read, copied at the moment of use.
-// TODO: fill from NorvoProfile (app/norvoprofile.h) once it is built; until then the windows and
-// tests fill it themselves.
+// Highlighting and colours as the line formatter takes them; the windows fill them from the
+// current profile at the moment of use, so the formatter can be tested without one.
 
 // A highlighted word or nick and the colour (0x00BBGGRR) of its lines.
 struct HighlightEntry {
