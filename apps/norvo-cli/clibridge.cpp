@@ -42,6 +42,37 @@ QByteArray compact(const QJsonObject& o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+// JSON text with the keys of records in their documented order (QJsonObject sorts them).
+QByteArray ordered(const QJsonValue& v) {
+    static const QStringList order = {"Name",      "Category", "MaxUsers", "CurUsers", "Topic",  "URL",
+                                      "ChnRights", "IsOn",     "Away",     "AwayMsg",  "Gender", "ImageUrl"};
+    if (v.isArray()) {
+        QByteArray out = "[";
+        const QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i)
+            out += (i ? "," : "") + ordered(a.at(i));
+        return out + ']';
+    }
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        QStringList keys = o.keys();
+        std::stable_sort(keys.begin(), keys.end(), [](const QString& x, const QString& y) {
+            const auto rank = [](const QString& k) {
+                const qsizetype i = order.indexOf(k);
+                return i < 0 ? order.size() : i;
+            };
+            return rank(x) < rank(y);
+        });
+        QByteArray out = "{";
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            out += (i ? "," : "") + ordered(keys.at(i)) + ':' + ordered(o.value(keys.at(i)));
+        return out + '}';
+    }
+    // A lone value: its JSON form inside a one-element array.
+    const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
 bool isInteger(const QJsonValue& v, double low, double high) {
     if (!v.isDouble())
         return false;
@@ -95,8 +126,7 @@ CliBridge::CliBridge(NorvoEngine& engine, Writer writer, QObject* parent)
 
 // QJsonObject sorts its keys; these lines keep the documented order instead.
 void CliBridge::event(const char* name, const QJsonArray& args) {
-    m_write("{\"event\":\"" + QByteArray(name) +
-            "\",\"args\":" + QJsonDocument(args).toJson(QJsonDocument::Compact) + '}');
+    m_write("{\"event\":\"" + QByteArray(name) + "\",\"args\":" + ordered(args) + '}');
 }
 
 void CliBridge::error(qint32 number, const QString& source, const QString& description) {
@@ -413,7 +443,7 @@ void CliBridge::handleLine(const QByteArray& line) {
                 if (!known)
                     error(5, cli, u"no readable property " + args.at(0).toString());
                 else
-                    m_write(compact(QJsonObject{{"result", v}}));
+                    m_write("{\"result\":" + ordered(v) + '}');
             } else {
                 QString problem;
                 if (setProperty(args.at(0).toString(), args.at(1), problem))

@@ -34,8 +34,8 @@ void TestCliBridge::eventLines_data() {
         << QByteArray("jLobby#Anna:6:a#Bob:0:\n")
         << QByteArray(
                R"({"event":"ChnUserList","args":["Lobby",[)"
-               R"({"Away":true,"AwayMsg":"","ChnRights":6,"Gender":0,"ImageUrl":"","IsOn":false,"Name":"Anna"},)"
-               R"({"Away":false,"AwayMsg":"","ChnRights":0,"Gender":0,"ImageUrl":"","IsOn":false,"Name":"Bob"}]]})");
+               R"({"Name":"Anna","ChnRights":6,"IsOn":false,"Away":true,"AwayMsg":"","Gender":0,"ImageUrl":""},)"
+               R"({"Name":"Bob","ChnRights":0,"IsOn":false,"Away":false,"AwayMsg":"","Gender":0,"ImageUrl":""}]]})");
 }
 
 void TestCliBridge::eventLines() {
@@ -53,7 +53,7 @@ void TestCliBridge::recordsThroughGet() {
     QCOMPARE(
         b.out.takeLast(),
         QByteArray(
-            R"({"result":[{"Category":1,"CurUsers":12,"MaxUsers":50,"Name":"Lobby","Topic":"Hallo","URL":""}]})"));
+            R"({"result":[{"Name":"Lobby","Category":1,"MaxUsers":50,"CurUsers":12,"Topic":"Hallo","URL":""}]})"));
     b.bridge.handleLine(R"({"call":"get","args":["RemotePort"]})");
     QCOMPARE(b.out.takeLast(), QByteArray(R"({"result":0})"));
     // Events raised during a call come before its result.
