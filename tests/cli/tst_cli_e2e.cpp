@@ -96,6 +96,7 @@ private slots:
     void initTestCase();
     void callsAndErrors();
     void twoUsersChatAndLogout();
+    void invisibleLoginGoesVisible();
 
     void cleanupTestCase();
 
@@ -208,6 +209,26 @@ void TestCliE2E::twoUsersChatAndLogout() {
     for (const QString& line : anna.allText())
         QVERIFY2(!line.contains(u"anna\"") || line.contains(u"Initialize"), qPrintable(line));
     bob.Disconnect(true, false, false);
+}
+
+void TestCliE2E::invisibleLoginGoesVisible() {
+    Cli test(m_data.filePath("c"), m_maker);
+    QVERIFY(test.started());
+    const QByteArray init = R"({"call":"Initialize","args":["Test","test","127.0.0.1",")" + m_web.toLatin1() +
+                            R"(",)" + QByteArray::number(m_chat) + R"(,"",""]})";
+    QCOMPARE(test.call(init).value("result"), QJsonValue(true));
+    test.call(R"({"call":"Connect","args":[true]})");
+    QCOMPARE(test.event("ConfirmConnect"), (QJsonArray{"0", true}));
+    QCOMPARE(test.call(R"({"call":"get","args":["Connected"]})").value("result"), QJsonValue(false));
+    const QJsonValue sid = test.call(R"({"call":"get","args":["SID"]})").value("result");
+    QCOMPARE(sid.toString().size(), 32);
+    test.call(R"({"call":"Reconnect","args":[]})");
+    QCOMPARE(test.event("ConfirmConnect"), (QJsonArray{"Test", false}));
+    test.event("FriendsList");
+    QCOMPARE(test.call(R"({"call":"get","args":["Invisible"]})").value("result"), QJsonValue(false));
+    QCOMPARE(test.call(R"({"call":"get","args":["SID"]})").value("result"), sid);
+    test.call(R"({"call":"Disconnect","args":[true,false,false]})");
+    test.event("Disconnect");
 }
 
 QTEST_GUILESS_MAIN(TestCliE2E)
