@@ -34,7 +34,7 @@ QByteArray reason(int status) {
 
 } // namespace
 
-QByteArray HttpRequest::header(const QByteArray& name) const {
+QByteArray WebRequest::header(const QByteArray& name) const {
     QByteArray value;
     for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0)
@@ -43,7 +43,7 @@ QByteArray HttpRequest::header(const QByteArray& name) const {
     return value;
 }
 
-QString HttpRequest::param(const QByteArray& text, const QByteArray& name) {
+QString WebRequest::param(const QByteArray& text, const QByteArray& name) {
     qsizetype pos = 0;
     while (pos <= text.size()) {
         qsizetype end = pos;
@@ -59,14 +59,14 @@ QString HttpRequest::param(const QByteArray& text, const QByteArray& name) {
     return QString();
 }
 
-QString HttpRequest::queryParam(const QByteArray& name) const {
+QString WebRequest::queryParam(const QByteArray& name) const {
     return param(query, name);
 }
-QString HttpRequest::formParam(const QByteArray& name) const {
+QString WebRequest::formParam(const QByteArray& name) const {
     return param(body, name);
 }
 
-QByteArray HttpRequest::cookie(const QByteArray& name) const {
+QByteArray WebRequest::cookie(const QByteArray& name) const {
     QByteArray value;
     for (const auto& h : headers) {
         if (h.first.compare("Cookie", Qt::CaseInsensitive) != 0)
@@ -80,26 +80,26 @@ QByteArray HttpRequest::cookie(const QByteArray& name) const {
     return value;
 }
 
-bool HttpRequest::acceptsGzip() const {
+bool WebRequest::acceptsGzip() const {
     return header("Accept-Encoding").toLower().contains("gzip");
 }
 
-HttpResponse HttpResponse::text(const QByteArray& body, int status) {
-    HttpResponse r;
+WebResponse WebResponse::text(const QByteArray& body, int status) {
+    WebResponse r;
     r.status = status;
     r.body = body;
     return r;
 }
 
-HttpResponse HttpResponse::redirect(const QByteArray& location) {
-    HttpResponse r;
+WebResponse WebResponse::redirect(const QByteArray& location) {
+    WebResponse r;
     r.status = 302;
     r.headers.append({QByteArrayLiteral("Location"), location});
     r.body = "Moved";
     return r;
 }
 
-int parseHttpRequest(const QByteArray& data, HttpRequest& out) {
+int parseWebRequest(const QByteArray& data, WebRequest& out) {
     qsizetype headerEnd = data.indexOf("\r\n\r\n");
     qsizetype sepLen = 4;
     const qsizetype lfEnd = data.indexOf("\n\n");
@@ -116,7 +116,7 @@ int parseHttpRequest(const QByteArray& data, HttpRequest& out) {
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/") || requestLine[0].isEmpty() ||
         !requestLine[1].startsWith('/'))
         return 400;
-    HttpRequest req;
+    WebRequest req;
     req.method = requestLine[0];
     const QByteArray target = requestLine[1];
     const qsizetype q = target.indexOf('?');
@@ -182,8 +182,8 @@ void HttpServer::onReadyRead(QTcpSocket* s) {
         return;
     }
     QByteArray data = s->property("buffer").toByteArray() + s->readAll();
-    HttpRequest req;
-    const int result = parseHttpRequest(data, req);
+    WebRequest req;
+    const int result = parseWebRequest(data, req);
     if (result == 0) {
         s->setProperty("buffer", data);
         return;
@@ -194,16 +194,16 @@ void HttpServer::onReadyRead(QTcpSocket* s) {
         fail(s, result, reason(result));
         return;
     }
-    HttpResponse resp;
+    WebResponse resp;
     try {
         resp = m_handler(req);
     } catch (const std::exception& e) {
-        resp = HttpResponse::text(QByteArray("Internal error: ") + e.what(), 500);
+        resp = WebResponse::text(QByteArray("Internal error: ") + e.what(), 500);
     }
     answer(s, req, std::move(resp));
 }
 
-void HttpServer::answer(QTcpSocket* s, const HttpRequest& req, HttpResponse resp) {
+void HttpServer::answer(QTcpSocket* s, const WebRequest& req, WebResponse resp) {
     ++m_served;
     QByteArray body = resp.body;
     bool gzipped = false;

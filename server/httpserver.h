@@ -13,7 +13,7 @@ class QTcpSocket;
 // A small HTTP/1.0 server: one request per connection, answered and closed. Enough for the
 // client's web calls and for a browser opening session links; nothing more.
 
-struct HttpRequest {
+struct WebRequest {
     QByteArray method;
     QByteArray path;                              // without the query
     QByteArray query;                             // raw, after "?"
@@ -31,20 +31,20 @@ struct HttpRequest {
     static QString param(const QByteArray& text, const QByteArray& name);
 };
 
-struct HttpResponse {
+struct WebResponse {
     int status = 200;
     QByteArray contentType = QByteArrayLiteral("text/plain; charset=ISO-8859-1");
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
-    static HttpResponse text(const QByteArray& body, int status = 200);
-    static HttpResponse redirect(const QByteArray& location);
+    static WebResponse text(const QByteArray& body, int status = 200);
+    static WebResponse redirect(const QByteArray& location);
 };
 
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    using Handler = std::function<WebResponse(const WebRequest&)>;
 
     // Caps: a request's header section and its body; beyond them the answer is 431 or 413.
     static constexpr qsizetype MaxHeaderBytes = 16 * 1024;
@@ -66,7 +66,7 @@ signals:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const HttpRequest& req, HttpResponse resp);
+    void answer(QTcpSocket* socket, const WebRequest& req, WebResponse resp);
     void fail(QTcpSocket* socket, int status, const QByteArray& text);
 
     Handler m_handler;
@@ -76,4 +76,4 @@ private:
 
 // Parses a complete request held in `data`. Returns 0 when more bytes are needed, the HTTP
 // status of the refusal (400, 413, 431) when the request is bad, or 200 with `out` filled.
-int parseHttpRequest(const QByteArray& data, HttpRequest& out);
+int parseWebRequest(const QByteArray& data, WebRequest& out);

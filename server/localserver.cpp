@@ -11,8 +11,8 @@ LocalServer::LocalServer(ServerConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config)), m_directory(std::make_unique<Directory>(m_config)),
       m_chat(new ChatServer(m_config, *m_directory, this)),
       m_api(std::make_unique<WebApi>(m_config, *m_directory, *m_chat)),
-      m_web(new HttpServer([this](const HttpRequest& r) { return m_api->service(r); }, this)),
-      m_maker(new HttpServer([this](const HttpRequest& r) { return m_api->maker(r); }, this)),
+      m_web(new HttpServer([this](const WebRequest& r) { return m_api->service(r); }, this)),
+      m_maker(new HttpServer([this](const WebRequest& r) { return m_api->maker(r); }, this)),
       m_bench(new Benchmark(*m_chat, this)), m_admin(new AdminServer(*m_chat, *m_bench, this)) {
     connect(m_chat, &ChatServer::userLoggedIn, this,
             [this](const QString& nick) { emit logLine(QStringLiteral("chat: login ") + nick); });

@@ -9,8 +9,8 @@
 
 namespace {
 
-HttpResponse page(const QString& title, const QString& text) {
-    HttpResponse r;
+WebResponse page(const QString& title, const QString& text) {
+    WebResponse r;
     r.contentType = "text/html; charset=UTF-8";
     r.body = "<!DOCTYPE html><html><head><title>" + title.toHtmlEscaped().toUtf8() +
              "</title></head><body><h1>" + title.toHtmlEscaped().toUtf8() + "</h1><p>" +
@@ -23,14 +23,14 @@ HttpResponse page(const QString& title, const QString& text) {
 WebApi::WebApi(const ServerConfig& config, Directory& directory, ChatServer& chat)
     : m_config(config), m_directory(directory), m_chat(chat) {}
 
-QString WebApi::sessionOf(const HttpRequest& req) const {
+QString WebApi::sessionOf(const WebRequest& req) const {
     const QString q = req.queryParam("session");
     return q.isEmpty() ? QString::fromLatin1(req.cookie("session1")) : q;
 }
 
-HttpResponse WebApi::service(const HttpRequest& req) {
+WebResponse WebApi::service(const WebRequest& req) {
     if (req.method != "GET" && req.method != "HEAD" && req.method != "POST")
-        return HttpResponse::text("Method not allowed", 405);
+        return WebResponse::text("Method not allowed", 405);
     const QByteArray& p = req.path;
     if (p == "/api/login")
         return login(req);
@@ -41,7 +41,7 @@ HttpResponse WebApi::service(const HttpRequest& req) {
     if (p == "/api/msginfo")
         return msgInfo(req);
     if (p == "/api/ping")
-        return HttpResponse::text(m_directory.session(sessionOf(req)) ? "OK" : "invalidlogin");
+        return WebResponse::text(m_directory.session(sessionOf(req)) ? "OK" : "invalidlogin");
     if (p == "/login/setsession")
         return setSession(req);
     if (p == "/logout") {
@@ -58,31 +58,31 @@ HttpResponse WebApi::service(const HttpRequest& req) {
                         .arg(QString::fromLatin1(p),
                              s ? QStringLiteral("für ") + s->name : QStringLiteral("ohne Sitzung")));
     }
-    return HttpResponse::text("Not found", 404);
+    return WebResponse::text("Not found", 404);
 }
 
 // "OK " + session ID, or one of the refusal words.
-HttpResponse WebApi::login(const HttpRequest& req) {
+WebResponse WebApi::login(const WebRequest& req) {
     const QString name = req.queryParam("login");
     const QString password = req.queryParam("pw");
     const int server = m_chat.serverNumberForPort(quint16(req.queryParam("server").toUInt()));
     const WebLoginResult r = m_directory.webLogin(name, password, server);
     if (!r.session)
-        return HttpResponse::text(r.refusal);
-    HttpResponse resp = HttpResponse::text("OK " + r.session->sid.toLatin1() + "\n");
+        return WebResponse::text(r.refusal);
+    WebResponse resp = WebResponse::text("OK " + r.session->sid.toLatin1() + "\n");
     resp.headers.append({"Set-Cookie", "session1=" + r.session->sid.toLatin1() + "; path=/"});
     return resp;
 }
 
 // One line per channel: name (percent-encoded), channel number, locked flag, category, maximum
 // users, current users, topic, URL. The session form (staff) also lists hidden channels.
-HttpResponse WebApi::rooms(const HttpRequest& req) {
+WebResponse WebApi::rooms(const WebRequest& req) {
     const QString sid = req.queryParam("session");
     const bool staff =
         !sid.isEmpty() && m_directory.session(sid) &&
         (m_directory.serverRights(m_directory.session(sid)->name) & ~(RightVip | RightUnregistered));
     if (!sid.isEmpty() && !m_directory.session(sid))
-        return HttpResponse::text("invalidlogin");
+        return WebResponse::text("invalidlogin");
     QByteArray body;
     int number = 0;
     for (const auto& e : m_chat.channels()) {
@@ -95,23 +95,23 @@ HttpResponse WebApi::rooms(const HttpRequest& req) {
                 QByteArray::number(c.maxUsers) + '#' + QByteArray::number(c.members.count()) + '#' + c.topic +
                 '#' + c.url + '\n';
     }
-    return HttpResponse::text(body);
+    return WebResponse::text(body);
 }
 
 // [id, name, online, away text, last seen, picture, registered "y"/"n"] per friend.
-HttpResponse WebApi::friends(const HttpRequest& req) {
+WebResponse WebApi::friends(const WebRequest& req) {
     const WebSession* s = m_directory.session(sessionOf(req));
     const AccountConfig* a = s ? m_directory.account(s->name) : nullptr;
     if (!s)
-        return HttpResponse::text("invalidlogin");
-    HttpResponse resp;
+        return WebResponse::text("invalidlogin");
+    WebResponse resp;
     resp.contentType = "application/json; charset=UTF-8";
     if (!a) {
         resp.body = "[]";
         return resp;
     }
     if (a->friends.size() > m_config.maxFriends)
-        return HttpResponse::text("toomanyfriends");
+        return WebResponse::text("toomanyfriends");
     QJsonArray list;
     int id = 0;
     for (const QString& name : a->friends) {
@@ -126,13 +126,13 @@ HttpResponse WebApi::friends(const HttpRequest& req) {
     return resp;
 }
 
-HttpResponse WebApi::msgInfo(const HttpRequest& req) {
+WebResponse WebApi::msgInfo(const WebRequest& req) {
     const WebSession* s = m_directory.session(sessionOf(req));
     if (!s)
-        return HttpResponse::text("invalidlogin");
+        return WebResponse::text("invalidlogin");
     const AccountConfig* a = m_directory.account(s->name);
     const MsgCounts c = a ? a->counts : MsgCounts{};
-    HttpResponse resp;
+    WebResponse resp;
     resp.contentType = "application/json";
     resp.body = "{\"unreadmails\":" + QByteArray::number(c.unreadMails) +
                 ",\"totalmails\":" + QByteArray::number(c.totalMails) +
@@ -145,59 +145,59 @@ HttpResponse WebApi::msgInfo(const HttpRequest& req) {
 
 // "/login/setsession?session=SID;target=/path": sets the cookie and sends the browser on; the
 // target "/logout" ends the session (the client's web logout).
-HttpResponse WebApi::setSession(const HttpRequest& req) {
+WebResponse WebApi::setSession(const WebRequest& req) {
     const QString sid = req.queryParam("session");
     QString target = req.queryParam("target");
     if (!target.startsWith(QLatin1Char('/')) || target.startsWith(QLatin1String("//")))
         target = QStringLiteral("/");
     if (target == QLatin1String("/logout")) {
         const bool ended = m_directory.endSession(sid);
-        return HttpResponse::text(ended ? "OK" : "invalidlogin");
+        return WebResponse::text(ended ? "OK" : "invalidlogin");
     }
     if (!m_directory.session(sid))
         return page(QStringLiteral("Norvo (lokal)"), QStringLiteral("Ungültige Sitzung."));
-    HttpResponse r = HttpResponse::redirect(target.toLatin1());
+    WebResponse r = WebResponse::redirect(target.toLatin1());
     r.headers.append({"Set-Cookie", "session1=" + sid.toLatin1() + "; path=/"});
     return r;
 }
 
 // "/session/prop-de.txt" (games) and "/session/<sid>/prefs/invis?i=y|n".
-HttpResponse WebApi::sessionPath(const HttpRequest& req) {
+WebResponse WebApi::sessionPath(const WebRequest& req) {
     if (req.path.startsWith("/session/prop-") && req.path.endsWith(".txt")) {
         QByteArray body;
         int n = 0;
         for (const GameConfig& g : m_config.games)
             body += "mod" + QByteArray::number(++n) + '=' + g.name.toLatin1() + ':' + g.id.toLatin1() + ':' +
                     g.javaClass.toLatin1() + '\n';
-        return HttpResponse::text(body);
+        return WebResponse::text(body);
     }
     const QList<QByteArray> parts = req.path.split('/'); // "", "session", sid, "prefs", "invis"
     if (parts.size() == 5 && parts[3] == "prefs" && parts[4] == "invis") {
         WebSession* s = m_directory.session(QString::fromLatin1(parts[2]));
         if (!s)
-            return HttpResponse::text("invalidlogin");
+            return WebResponse::text("invalidlogin");
         s->hiddenFromPartnerList = req.queryParam("i") == QLatin1String("y");
-        return HttpResponse::text("OK");
+        return WebResponse::text("OK");
     }
-    return HttpResponse::text("Not found", 404);
+    return WebResponse::text("Not found", 404);
 }
 
-HttpResponse WebApi::maker(const HttpRequest& req) {
+WebResponse WebApi::maker(const WebRequest& req) {
     if (req.path == "/client/login")
         return clientLogin(req);
     if (req.path == "/client/logout")
-        return HttpResponse::text("OK");
+        return WebResponse::text("OK");
     if (req.path == "/client/userlist")
         return clientUserList(req);
-    return HttpResponse::text("Not found", 404);
+    return WebResponse::text("Not found", 404);
 }
 
 // The update check: the WAN address as a header, "OK#" + latest build + "#" + text, or
 // "BANNED#0#" for accounts barred from the client.
-HttpResponse WebApi::clientLogin(const HttpRequest& req) {
+WebResponse WebApi::clientLogin(const WebRequest& req) {
     const QString name = req.formParam("n").isEmpty() ? req.queryParam("n") : req.formParam("n");
     const AccountConfig* a = m_directory.account(name);
-    HttpResponse r;
+    WebResponse r;
     if (a && a->clientBanned) {
         r.body = "BANNED#0#";
     } else {
@@ -209,7 +209,7 @@ HttpResponse WebApi::clientLogin(const HttpRequest& req) {
 }
 
 // Users of this client on one server: "nick 1" for registered users, "nick 0" for guests.
-HttpResponse WebApi::clientUserList(const HttpRequest& req) {
+WebResponse WebApi::clientUserList(const WebRequest& req) {
     const QString s = req.queryParam("s");
     const int server = s.toInt();
     QByteArray body;
@@ -219,5 +219,5 @@ HttpResponse WebApi::clientUserList(const HttpRequest& req) {
             continue;
         body += u.nick + ' ' + (u.registered() ? '1' : '0') + '\n';
     }
-    return HttpResponse::text(body);
+    return WebResponse::text(body);
 }

@@ -11,19 +11,19 @@ class WebApi {
 public:
     WebApi(const ServerConfig& config, Directory& directory, ChatServer& chat);
 
-    HttpResponse service(const HttpRequest& req);
-    HttpResponse maker(const HttpRequest& req);
+    WebResponse service(const WebRequest& req);
+    WebResponse maker(const WebRequest& req);
 
 private:
-    HttpResponse login(const HttpRequest& req);
-    HttpResponse rooms(const HttpRequest& req);
-    HttpResponse friends(const HttpRequest& req);
-    HttpResponse msgInfo(const HttpRequest& req);
-    HttpResponse setSession(const HttpRequest& req);
-    HttpResponse sessionPath(const HttpRequest& req);
-    HttpResponse clientLogin(const HttpRequest& req);
-    HttpResponse clientUserList(const HttpRequest& req);
-    QString sessionOf(const HttpRequest& req) const;
+    WebResponse login(const WebRequest& req);
+    WebResponse rooms(const WebRequest& req);
+    WebResponse friends(const WebRequest& req);
+    WebResponse msgInfo(const WebRequest& req);
+    WebResponse setSession(const WebRequest& req);
+    WebResponse sessionPath(const WebRequest& req);
+    WebResponse clientLogin(const WebRequest& req);
+    WebResponse clientUserList(const WebRequest& req);
+    QString sessionOf(const WebRequest& req) const;
 
     const ServerConfig& m_config;
     Directory& m_directory;

@@ -260,8 +260,8 @@ private slots:
                     break;
                 }
             }
-            HttpRequest req;
-            const int r = parseHttpRequest(data, req);
+            WebRequest req;
+            const int r = parseWebRequest(data, req);
             QVERIFY(r == 0 || r == 200 || r == 400 || r == 413 || r == 431);
             if (r == 200) {
                 QVERIFY(req.path.startsWith('/'));
