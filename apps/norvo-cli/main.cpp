@@ -1,8 +1,8 @@
 // norvo-cli: the chat engine driven by JSON lines on stdin and stdout (see docs/norvo-cli.md).
 #include "clibridge.h"
 
+#include "app/applicationservices.h"
 #include "app/norvoapplication.h"
-#include "engine/engineappservices.h"
 #include "engine/norvoengine.h"
 #include "http/httpuseragent.h"
 
@@ -14,19 +14,6 @@
 #include <QSocketNotifier>
 
 namespace {
-
-// The application object's parts the engine uses.
-class AppServices : public EngineAppServices {
-public:
-    explicit AppServices(NorvoApplication& app) : m_app(app) {}
-    QString OS() const override { return m_app.OS(); }
-    QString UUID() const override { return m_app.UUID(); }
-    void UpdateProperties(const QString& text) override { m_app.UpdateProperties(text); }
-    int gameCount() const override { return int(m_app.Games.count()); }
-
-private:
-    NorvoApplication& m_app;
-};
 
 // Input lines longer than this are refused whole (the rest up to the line feed is skipped).
 constexpr qsizetype MaxLine = 1024 * 1024;
@@ -57,7 +44,7 @@ int main(int argc, char* argv[]) {
     NorvoApplication app(parser.value(dataDir));
     app.SetSecretStore(nullptr); // a scripted client never asks a keyring
     app.Initialize();
-    AppServices services(app);
+    ApplicationServices services(app);
 
     NorvoEngine engine;
     engine.setAppServices(&services);

@@ -1,6 +1,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include "app/norvoprofile.h"
+#include "http/httpuseragent.h"
 #include "platform/platform.h"
 #include "platform/taggedtimer.h"
 #include "support/deployment.h"
@@ -60,6 +61,8 @@ frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platf
     if (!systemKeyring)
         m_app->SetSecretStore(nullptr);
     m_engine = new NorvoEngine(*m_platform, this);
+    m_appServices = std::make_unique<ApplicationServices>(*m_app);
+    m_engine->setAppServices(m_appServices.get());
     connect(m_app, &NorvoApplication::ProfileChanged, this, &frmMain::profileChanged);
     m_router = new EventRouter(*m_engine, *this, this);
     m_subWatch = new QObject(this);
@@ -100,6 +103,7 @@ bool frmMain::Load() {
                 faqSentence());
         return false;
     }
+    m_engine->httpAgent().setDebugLogFolder(m_app->Path());
     InitInterface();
 
     // The stored placement; a bad one is ignored.

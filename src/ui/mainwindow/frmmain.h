@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/applicationservices.h"
 #include "app/norvoapplication.h"
 #include "engine/norvoengine.h"
 #include "ui/mainwindow/childwindows.h"
@@ -177,6 +178,7 @@ private:
     std::unique_ptr<Platform> m_ownPlatform;
     Platform* m_platform;
     NorvoApplication* m_app = nullptr;
+    std::unique_ptr<ApplicationServices> m_appServices;
     NorvoEngine* m_engine = nullptr;
     std::unique_ptr<WindowFactory> m_nullFactory;
     WindowFactory* m_factory;
