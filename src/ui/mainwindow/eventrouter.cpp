@@ -4,6 +4,7 @@
 #include "engine/norvoengine.h"
 #include "support/encoding.h"
 #include "support/formatting.h"
+#include "support/norvoerror.h"
 #include "support/textfields.h"
 #include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/framelogic.h"
@@ -112,7 +113,15 @@ DialogWindow* EventRouter::newDialog(const QString& nick, bool remote) {
     DialogWindow* w = m_host.factory().createDialogWindow();
     if (!w)
         return nullptr;
-    w->Initialize(m_engine.Username(), nick, remote);
+    try {
+        w->Initialize(m_engine.Username(), nick, remote);
+    } catch (const NorvoError& e) {
+        // A window that refuses its arguments is dropped; the error never leaves this handler.
+        m_host.log(QStringLiteral("ERROR: ") + e.description());
+        if (QWidget* widget = w->widget())
+            widget->deleteLater();
+        return nullptr;
+    }
     // Registered before it is shown: an event arriving while it shows finds it.
     m_host.windows().dialogs.add(nick, w);
     m_host.showChild(w);
@@ -456,7 +465,14 @@ void EventRouter::Norvo_ChnJoin(const QString& strChannel, const QString& strNic
         w = m_host.factory().createChannelWindow();
         if (!w)
             return;
-        w->Initialize(strChannel);
+        try {
+            w->Initialize(strChannel);
+        } catch (const NorvoError& e) {
+            m_host.log(QStringLiteral("ERROR: ") + e.description());
+            if (QWidget* widget = w->widget())
+                widget->deleteLater();
+            return;
+        }
         m_host.windows().channels.add(strChannel, w);
 
         if (const NorvoChannel* q = m_host.windows().chnQueue.find(strChannel)) {
