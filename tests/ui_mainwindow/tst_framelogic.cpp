@@ -263,11 +263,11 @@ void TestFrameLogic::msgStatus() {
                                  "You got 2 new mail(s), 3 read"}));
     QCOMPARE(r.notices.size(), 3);
     QCOMPARE(r.notices.last().text, QStringLiteral(" Du hast 2 neue Mail(s)"));
-    QCOMPARE(r.notices.last().url, s + u"mail");
+    QCOMPARE(r.notices.last().url, QString(s + u"mail"));
     QCOMPARE(r.notices.at(0).text, QStringLiteral(" Du hast 1 neue(s) Geschenk(e)"));
-    QCOMPARE(r.notices.at(0).url, s + u"gifts/listby");
+    QCOMPARE(r.notices.at(0).url, QString(s + u"gifts/listby"));
     QCOMPARE(r.notices.at(1).text, QStringLiteral(" Du hast 3 neue Gästebucheinträge"));
-    QCOMPARE(r.notices.at(1).url, s + u"hp/Me/guestbook");
+    QCOMPARE(r.notices.at(1).url, QString(s + u"hp/Me/guestbook"));
 
     r = MsgStatusTexts(0, 7, 1, 0, s, s + u"mail", QStringLiteral("Me"));
     QCOMPARE(r.log, QStringList({"You got 1 new guestbook entries", "No mail (7 read)"}));
