@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <array>
 
 // Our own implementation of the maker's character helper library. Its free choices:
 //
