@@ -1,6 +1,7 @@
 #include "app/norvoprofile.h"
 
 #include "app/secretstore.h"
+#include "app/settingsreading.h"
 #include "app/xmldocument.h"
 #include "app/xmlheaders.h"
 #include "support/blob.h"
@@ -70,34 +71,9 @@ bool isLegalNick(const QString& nick) {
 
 // ---- reading: every lookup yields nothing instead of failing, so each setting stands alone
 
-XMLNodePtr child(const XMLNodePtr& parent, const QString& name, const QString& id = QString()) {
-    if (!parent)
-        return nullptr;
-    if (id.isEmpty())
-        return parent->First(name);
-    return parent->Children().IsElement(name, id) ? parent->Children().Item(name, id) : nullptr;
-}
-
-std::optional<QString> attr(const XMLNodePtr& node, const QString& name) {
-    if (!node || !node->Attributes().IsElement(name))
-        return std::nullopt;
-    return node->Attributes().Item(name)->Value();
-}
-
-std::optional<bool> toBool(const std::optional<QString>& text) {
-    if (!text)
-        return std::nullopt;
-    const QString t = text->trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double number = t.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number != 0.0;
-}
+using settingsreading::attr;
+using settingsreading::child;
+using settingsreading::toBool;
 
 std::optional<qint32> toLong(const std::optional<QString>& text) {
     if (!text)
