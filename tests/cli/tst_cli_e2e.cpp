@@ -1,5 +1,6 @@
 // norvo-cli driven through its pipes against the local server, with a second user in this
 // process: login, a channel and a dialog between the two, an operator action, logout.
+#include "common/serverprocess.h"
 #include "engine/norvoengine.h"
 
 #include <QJsonArray>
@@ -101,30 +102,19 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // A separate process: the server's own HTTP types must not meet the client's in one binary.
-    QProcess m_server;
+    // The server runs as its own process, as a user would start it.
+    ServerProcess m_serverProcess;
+    QProcess& m_server = m_serverProcess.process;
     QTemporaryDir m_data;
     QString m_web, m_maker;
     quint16 m_chat = 0;
 };
 
 void TestCliE2E::initTestCase() {
-    m_server.start(QStringLiteral(NORVO_SERVER_PATH), {"--port-base", "0"});
-    QVERIFY(m_server.waitForStarted(Wait));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (!m_server.canReadLine())
-                m_server.waitForReadyRead(50);
-            return m_server.canReadLine();
-        },
-        Wait));
-    // "norvo-localserver: web 127.0.0.1:P maker 127.0.0.1:P chat a,b,c admin 127.0.0.1:P"
-    const QStringList words = QString::fromLatin1(m_server.readLine()).simplified().split(u' ');
-    QCOMPARE(words.size(), 9);
-    m_web = words.at(2);
-    m_maker = words.at(4);
-    m_chat = words.at(6).split(u',').value(1).toUShort();
-    QVERIFY(m_chat != 0);
+    QVERIFY(m_serverProcess.start(QStringLiteral(NORVO_SERVER_PATH), Wait));
+    m_web = m_serverProcess.web;
+    m_maker = m_serverProcess.maker;
+    m_chat = m_serverProcess.chat;
 }
 
 void TestCliE2E::cleanupTestCase() {

@@ -2,6 +2,7 @@
 // users, operator actions, a connection the server drops after login and the retry, an invisible
 // login going visible, and logout with its web requests. Sockets are real; the engine's timer
 // runs on a fake clock, so the 15 s retry wait is stepped over instead of waited for.
+#include "common/serverprocess.h"
 #include "enginetester.h"
 
 #include <QProcess>
@@ -51,31 +52,20 @@ private:
     QByteArray admin(const QByteArray& command);
     QByteArray httpGet(const QByteArray& path);
 
-    // A separate process: the server's HTTP types share names with the client's.
-    QProcess m_server;
+    // The server runs as its own process, as a user would start it.
+    ServerProcess m_serverProcess;
+    QProcess& m_server = m_serverProcess.process;
     QString m_web, m_maker;
     quint16 m_chat = 0;
     quint16 m_admin = 0;
 };
 
 void TestSessionE2E::initTestCase() {
-    m_server.start(QStringLiteral(NORVO_SERVER_PATH), {"--port-base", "0"});
-    QVERIFY(m_server.waitForStarted(Wait));
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            if (!m_server.canReadLine())
-                m_server.waitForReadyRead(50);
-            return m_server.canReadLine();
-        },
-        Wait));
-    // "norvo-localserver: web 127.0.0.1:P maker 127.0.0.1:P chat a,b,c admin 127.0.0.1:P"
-    const QStringList words = QString::fromLatin1(m_server.readLine()).simplified().split(u' ');
-    QCOMPARE(words.size(), 9);
-    m_web = words.at(2);
-    m_maker = words.at(4);
-    m_chat = words.at(6).split(u',').value(1).toUShort();
-    m_admin = words.at(8).section(u':', 1).toUShort();
-    QVERIFY(m_chat != 0 && m_admin != 0);
+    QVERIFY(m_serverProcess.start(QStringLiteral(NORVO_SERVER_PATH), Wait));
+    m_web = m_serverProcess.web;
+    m_maker = m_serverProcess.maker;
+    m_chat = m_serverProcess.chat;
+    m_admin = m_serverProcess.admin;
 }
 
 void TestSessionE2E::cleanupTestCase() {
