@@ -740,10 +740,7 @@ void frmMain::minuteTick() {
     refreshStatusPanel();
 }
 
-void frmMain::ResetSession(bool bKeepDialogs) {
-    m_away = false;
-    if (frmRequest* r = frmRequest::pending())
-        r->Cancel();
+void frmMain::closeToolWindows() {
     closeTool(m_loginW);
     closeTool(m_channelListW);
     closeTool(m_usersW);
@@ -752,6 +749,13 @@ void frmMain::ResetSession(bool bKeepDialogs) {
     closeTool(m_awayW);
     closeTool(m_creditsW);
     closeTool(m_msgBoxW);
+}
+
+void frmMain::ResetSession(bool bKeepDialogs) {
+    m_away = false;
+    if (frmRequest* r = frmRequest::pending())
+        r->Cancel();
+    closeToolWindows();
     if (m_notepad)
         m_notepad->close();
 
@@ -960,14 +964,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     }
     m_app->Save();
     qApp->removeEventFilter(this);
-    closeTool(m_loginW);
-    closeTool(m_channelListW);
-    closeTool(m_usersW);
-    closeTool(m_friendsW);
-    closeTool(m_optionsW);
-    closeTool(m_awayW);
-    closeTool(m_creditsW);
-    closeTool(m_msgBoxW);
+    closeToolWindows();
     if (m_statusLog)
         m_statusLog->setUnloading(true);
     event->accept();

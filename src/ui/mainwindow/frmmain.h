@@ -166,6 +166,8 @@ private:
     void removeChild(const QString& key);
     int tabIndex(const QString& key) const;
     QString activeKey() const;
+    // Closes every floating tool window (login, lists, options, away, credits, message box).
+    void closeToolWindows();
     void closeTool(QPointer<QWidget>& w);
     void openWeb(const QString& path);
     void loginWithProfile(const QString& name, bool invisible);
