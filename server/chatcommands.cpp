@@ -275,7 +275,11 @@ void ChatServer::cmdChannelMode(ChatUser& u, const QByteArray& args) {
             c->bans.add(key, ChannelBan{target->address, QDateTime::currentSecsSinceEpoch(), u.nick});
         c->broadcast('n' + c->name + "#e#" + u.nick + '#' + target->address);
     } else if (f[1] == "E" && f.size() >= 3 && !f[2].isEmpty()) {
-        if (c->bans.remove(keyOf(f[2])))
+        // "*" lifts every ban of the channel at once.
+        if (f[2] == "*" && c->bans.count() > 0) {
+            c->bans.clear();
+            c->broadcast('n' + c->name + "#E#" + u.nick + "#*");
+        } else if (c->bans.remove(keyOf(f[2])))
             c->broadcast('n' + c->name + "#E#" + u.nick + '#' + f[2]);
     } else if (f[1] == "c") {
         c->hidden = !c->hidden;

@@ -1,0 +1,253 @@
+// The channel window in the desktop frame against the local server on loopback, with a second
+// user driven through norvo-cli: joins and the user list, messages both ways (server text stays
+// text), slash commands, operator tools acting on the other user, the automatic log, leaving.
+#include "common/cliprocess.h"
+#include "common/serverprocess.h"
+
+#include "app/norvoprofile.h"
+#include "support/deployment.h"
+#include "ui/channel/frmchn.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+class ChannelWindows : public WindowFactory {
+public:
+    ChannelWindow* createChannelWindow() override { return new frmChn(); }
+};
+
+bool hasArg(const QJsonArray& a, int i, const QString& v) {
+    return a.at(i).toString() == v;
+}
+
+} // namespace
+
+class TstChannelEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    ServerProcess m_server;
+    QTemporaryDir m_dir;
+    ChannelWindows m_factory;
+    std::unique_ptr<frmMain> m_frame;
+    CliProcess m_bob;
+    Deployment m_savedDeployment;
+
+    frmChn* lobby() const {
+        QMdiSubWindow* sub = m_frame->subWindow(QStringLiteral("C Lobby"));
+        return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
+    }
+    QStringList lines() const {
+        frmChn* w = lobby();
+        if (!w)
+            return {};
+        w->display().flush();
+        QStringList out;
+        for (int i = 0; i < w->display().lineCount(); ++i)
+            out << w->display().lineText(i);
+        return out;
+    }
+    bool shown(const QString& part) const { return !lines().filter(part).isEmpty(); }
+    void type(const QString& text) {
+        QLineEdit* line = lobby()->findChild<QComboBox*>()->lineEdit();
+        line->setText(text);
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    bool bobJoins() {
+        m_bob.events.clear();
+        m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
+        return QTest::qWaitFor([&] { return lobby() && lobby()->IsUser(QStringLiteral("Bob")); }, 10000);
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void joinShowsUsersAndTheirTextAsText();
+    void typedLinesAndCommandsReachOthers();
+    void operatorToolsActOnTheOtherUser();
+    void autoLogStaysInItsFolder();
+    void closingLeavesTheChannel();
+};
+
+void TstChannelEndToEnd::initTestCase() {
+    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
+             "norvo-localserver does not start");
+    m_savedDeployment = Deployment::current();
+    Deployment d = m_savedDeployment;
+    d.germanWebHost = m_server.web;
+    d.makerHost = m_server.maker;
+    Deployment::setCurrent(d);
+
+    m_frame = std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, nullptr, false);
+    QVERIFY(m_frame->Load());
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    auto profile = m_frame->App().NewProfile();
+    QVERIFY(profile->Initialize(QStringLiteral("Anna"), QString()));
+    profile->ShowFriends = false;
+    profile->ShowChannelList = false;
+    profile->ChnAutoLog = true;
+    profile->HTMLAutoLog = true;
+    m_frame->App().AddProfile(profile);
+    m_frame->App().SetCurrentProfile(profile);
+
+    // The login as the login window makes it, on the server's free chat port.
+    NorvoEngine& e = m_frame->Norvo();
+    QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
+                         m_server.web, m_server.chat, QString(), QString()));
+    m_frame->SetControlState(1);
+    e.Connect(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 3, 15000);
+
+    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
+                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
+    QCOMPARE(m_bob
+                 .call(QStringLiteral("Initialize"),
+                       {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
+                 .value("result"),
+             QJsonValue(true));
+    m_bob.call(QStringLiteral("Connect"), {false});
+    QVERIFY(m_bob.waitForEvent(
+        QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000));
+}
+
+void TstChannelEndToEnd::cleanupTestCase() {
+    m_bob.call(QStringLiteral("quit"), {}, 2000);
+    if (m_frame) {
+        m_frame->close();
+        m_frame.reset();
+    }
+    if (m_server.process.state() != QProcess::NotRunning) {
+        m_server.process.terminate();
+        if (!m_server.process.waitForFinished(5000))
+            m_server.process.kill();
+    }
+    Deployment::setCurrent(m_savedDeployment);
+}
+
+void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {
+    m_frame->Norvo().Join(QStringLiteral("Lobby"));
+    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), 10000);
+    // Anna owns the channel: the permanent operator's view.
+    QCOMPARE(lobby()->OwnLevel(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")), 5000);
+
+    QVERIFY(bobJoins());
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Bob")), 5000);
+    QCOMPARE(lobby()->users().count(), 2);
+
+    const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"> <b>fett</b> www.example.org/x");
+    m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", hostile, 97});
+    QTRY_VERIFY_WITH_TIMEOUT(shown(u"Bob: " + hostile), 5000);
+    const QString html = lobby()->display().document()->toHtml();
+    QVERIFY(!html.contains(QStringLiteral("<img")));
+    QVERIFY(!html.contains(QStringLiteral("<b>")));
+    QVERIFY(html.contains(QStringLiteral("href=\"http://www.example.org/x\"")) ||
+            html.contains(QStringLiteral("href=\"www.example.org/x\"")));
+}
+
+void TstChannelEndToEnd::typedLinesAndCommandsReachOthers() {
+    QVERIFY(lobby());
+    m_bob.events.clear();
+    type(QStringLiteral("Hallo Bob, hier ist @CHANNEL@"));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
+        return hasArg(a, 1, QStringLiteral("Anna")) &&
+               hasArg(a, 2, QStringLiteral("Hallo Bob, hier ist Lobby"));
+    }));
+    // The own line comes back from the server into the window.
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Anna: Hallo Bob, hier ist Lobby")), 5000);
+
+    type(QStringLiteral("/me winkt"));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
+        return hasArg(a, 1, QStringLiteral("Anna")) && hasArg(a, 2, QStringLiteral("winkt")) &&
+               a.at(3).toInt() != 97;
+    }));
+    type(QStringLiteral("/gibtsnicht"));
+    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("[Unbekannter Befehl: /gibtsnicht]")), 5000);
+}
+
+void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
+    QVERIFY(lobby());
+    QVERIFY(lobby()->IsUser(QStringLiteral("Bob")));
+    // Opping through the user menu: both sides see Bob's new rights.
+    m_bob.events.clear();
+    lobby()->MenuCommand(QStringLiteral("u_op"), QStringLiteral("Bob"));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnOpped"), [](const QJsonArray& a) {
+        return hasArg(a, 1, QStringLiteral("Bob")) && a.at(3).toBool();
+    }));
+    lobby()->MenuCommand(QStringLiteral("u_deop"), QStringLiteral("Bob"));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnOpped"), [](const QJsonArray& a) {
+        return hasArg(a, 1, QStringLiteral("Bob")) && !a.at(3).toBool();
+    }));
+
+    // A kick removes Bob from the list and tells him who did it.
+    m_bob.events.clear();
+    lobby()->MenuCommand(QStringLiteral("u_kick"), QStringLiteral("Bob"));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnKicked"), [](const QJsonArray& a) {
+        return hasArg(a, 1, QStringLiteral("Bob")) && hasArg(a, 2, QStringLiteral("Anna"));
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
+
+    // A kick-ban keeps him out and fills the ban list when it is asked for.
+    QVERIFY(bobJoins());
+    lobby()->MenuCommand(QStringLiteral("u_kickban"), QStringLiteral("Bob"));
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
+    m_bob.events.clear();
+    m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
+    QTest::qWait(300);
+    QVERIFY(!lobby()->IsUser(QStringLiteral("Bob")));
+    lobby()->MenuCommand(QStringLiteral("b_list"));
+    auto* banList = lobby()->findChild<QListWidget*>();
+    QVERIFY(banList);
+    QTRY_VERIFY_WITH_TIMEOUT(banList->count() > 0 && banList->isVisible(), 5000);
+    QCOMPARE(banList->count(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\."))
+                 .match(banList->item(0)->text())
+                 .hasMatch(),
+             qPrintable(banList->item(0)->text()));
+
+    // "Unban *" lets him in again.
+    lobby()->MenuCommand(QStringLiteral("b_unbanall"));
+    QTest::qWait(200);
+    QVERIFY(bobJoins());
+}
+
+void TstChannelEndToEnd::autoLogStaysInItsFolder() {
+    QVERIFY(lobby());
+    lobby()->display().flush();
+    const QString path = lobby()->logPath();
+    const QString folder = QDir(m_dir.path() + QStringLiteral("/anna/chatlog/channels")).canonicalPath();
+    QVERIFY2(!folder.isEmpty() && path.startsWith(folder + u'/'), qPrintable(path));
+    QVERIFY(path.endsWith(QStringLiteral(".html")));
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray log = f.readAll();
+    QVERIFY(log.contains("&lt;img src=&quot;file:///etc/passwd&quot;&gt;") ||
+            log.contains("&lt;img src=\"file:///etc/passwd\"&gt;"));
+    QVERIFY(!log.contains("<img"));
+}
+
+void TstChannelEndToEnd::closingLeavesTheChannel() {
+    QVERIFY(lobby());
+    m_bob.events.clear();
+    m_frame->subWindow(QStringLiteral("C Lobby"))->close();
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnLeave"), [](const QJsonArray& a) {
+        return hasArg(a, 0, QStringLiteral("Lobby")) && hasArg(a, 1, QStringLiteral("Anna"));
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("C Lobby")), 5000);
+}
+
+QTEST_MAIN(TstChannelEndToEnd)
+#include "tst_channelendtoend.moc"
