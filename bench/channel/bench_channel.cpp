@@ -1,57 +1,32 @@
-// The channel window under load, in one process: a real engine on a fake socket receives the
-// server lines and a channel window (offscreen) shows them, as the frame's router would.
-//   bench_channel flood [--log]   100 000 channel messages from 50 nicks (LimitText on)
-//   bench_channel big   [--log]   own join of a 10 000-user channel, then 5 000 joins and leaves
-// Prints CPU seconds, wall seconds and peak RSS of the process.
-#include "app/norvoapplication.h"
+// The desktop client's channel window under load, against the local server on loopback.
+// The program starts norvo-localserver, logs in as Anna in the real frame (offscreen, LimitText
+// on), and lets the server's admin port run a scenario that ends with the dialog ping sync point:
+//   bench_channel flood [--log]   100 000 channel messages from 50 nicks in Lobby
+//   bench_channel crowd [--log]   own join of a channel of 10 000 users, then 5 000 joins and
+//                                 5 000 leaves of others
+// --log turns ChnAutoLog on. Prints the client process's CPU seconds and wall seconds from the
+// start of the scenario to the sync point (and the display caught up), and its peak RSS.
+#include "common/serverprocess.h"
+
 #include "app/norvoprofile.h"
-#include "engine/norvoengine.h"
-#include "enginetester.h"
-#include "platform/testing/fakeplatform.h"
+#include "support/deployment.h"
 #include "ui/channel/frmchn.h"
+#include "ui/mainwindow/frmmain.h"
 
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 
 namespace {
 
-class BenchFrame : public MainFrame {
+class ChannelWindows : public WindowFactory {
 public:
-    BenchFrame(NorvoEngine& e, NorvoApplication& a) : m_e(e), m_a(a) {}
-    NorvoEngine& Norvo() override { return m_e; }
-    NorvoApplication& App() override { return m_a; }
-    void ChildPlugIn(ChildWindow*) override {}
-    void ChildSelected(const QString&) override {}
-    void ChildClosed(const QString&) override {}
-    void ChannelClosed(const QString&) override {}
-    void DialogClosed(const QString&) override {}
-    void SetChildIcon(const QString&, int) override {}
-    void NextChildZOrder(int) override {}
-    void ChnQueueAdd(const QString&, const QString&, const QString&, bool) override {}
-    void OpenDialog(const QString&) override {}
-    void OpenURL(QString&) override {}
-    void OpenMail(const QString&) override {}
-    void OpenProfile(const QString&) override {}
-    void UpdateSettings() override {}
-    void MsgBoxCallback(int, int) override {}
-    void TraceNet(const QString&) override {}
-    int ControlState() const override { return 3; }
-    void SetControlState(int) override {}
-    int NumChannels() const override { return 1; }
-    bool DockFriends() const override { return false; }
-    void SetDockFriends(bool) override {}
-    bool Away() const override { return false; }
-    void SetAway(bool) override {}
-    void SetFlash(bool) override {}
-    bool IsActive() const override { return true; }
-    QWidget* frameWidget() override { return nullptr; }
-
-private:
-    NorvoEngine& m_e;
-    NorvoApplication& m_a;
+    ChannelWindow* createChannelWindow() override { return new frmChn(); }
 };
 
 double cpuSeconds() {
@@ -67,14 +42,20 @@ long peakRssKb() {
     return u.ru_maxrss;
 }
 
-// Hands the bytes to the engine in socket-sized pieces, letting the event loop run in between
-// as it would between two reads.
-void feed(FakeSocket* socket, const QByteArray& bytes) {
-    constexpr qsizetype chunk = 64 * 1024;
-    for (qsizetype at = 0; at < bytes.size(); at += chunk) {
-        socket->receive(bytes.mid(at, chunk));
-        QCoreApplication::processEvents();
+template <typename F> bool waitFor(int ms, F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     }
+    return true;
+}
+
+int fail(const char* what) {
+    std::fprintf(stderr, "bench_channel: %s\n", what);
+    return 1;
 }
 
 } // namespace
@@ -83,82 +64,94 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const QStringList args = qapp.arguments();
-    const bool flood = args.value(1) != QLatin1String("big");
+    const bool crowd = args.value(1) == QLatin1String("crowd");
     const bool log = args.contains(QStringLiteral("--log"));
 
+    ServerProcess server;
+    if (!server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/norvo-localserver"),
+                      10000))
+        return fail("norvo-localserver does not start");
+    Deployment d = Deployment::current();
+    d.germanWebHost = server.web;
+    d.makerHost = server.maker;
+    Deployment::setCurrent(d);
+
     QTemporaryDir dir;
-    FakePlatform platform;
-    NorvoEngine engine(platform);
-    FakeSocket* socket = platform.lastSocket();
-    NorvoEngineTester::setUsername(engine, QStringLiteral("Me"));
-    socket->acceptConnection();
-    NorvoApplication app(dir.path());
-    app.SetSecretStore(nullptr);
-    auto profile = std::make_shared<NorvoProfile>(dir.path() + QStringLiteral("/profiles/"));
-    profile->Initialize(QStringLiteral("Me"), QString());
+    ChannelWindows windows;
+    auto frame = std::make_unique<frmMain>(dir.path(), &windows, nullptr, false);
+    if (!frame->Load())
+        return fail("the frame does not load");
+    frame->resize(1000, 700);
+    frame->show();
+    auto profile = frame->App().NewProfile();
+    profile->Initialize(QStringLiteral("Anna"), QString());
+    profile->ShowFriends = false;
+    profile->ShowChannelList = false;
     profile->LimitText = true;
     profile->ChnAutoLog = log;
-    app.DefaultProfile = profile;
-    BenchFrame frame(engine, app);
+    frame->App().AddProfile(profile);
+    frame->App().SetCurrentProfile(profile);
 
-    auto* win = new frmChn(&frame);
-    int messages = 0, floods = 0;
-    QObject::connect(&engine, &NorvoEngine::evChnMsg, win, [&messages] { ++messages; });
-    QObject::connect(&engine, &NorvoEngine::evFlooding, win, [&floods] { ++floods; });
+    NorvoEngine& engine = frame->Norvo();
+    engine.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"), server.web,
+                      server.chat, QString(), QString());
+    frame->SetControlState(1);
+    engine.Connect(false);
+    if (!waitFor(15000, [&] { return frame->ControlState() == 3; }))
+        return fail("no login");
     const QString channel = QStringLiteral("Lobby");
-    QObject::connect(&engine, &NorvoEngine::evChnMsg, win,
-                     [win](const QString&, const QString& n, const QString& m, qint32 t, qint32 r) {
-                         win->ChnMsg(n, m, t, r);
-                     });
-    QObject::connect(&engine, &NorvoEngine::evChnJoin, win,
-                     [win](const QString&, const QString& n, qint32 r, const QString& ip, const QString& m) {
-                         win->ChnJoin(n, r, ip, m);
-                     });
-    QObject::connect(
-        &engine, &NorvoEngine::evChnLeave, win,
-        [win](const QString&, const QString& n, qint32 r, const QString& m) { win->ChnLeave(n, r, m); });
-    QObject::connect(&engine, &NorvoEngine::evChnUserList, win,
-                     [win](const QString&, const NorvoChatUsers& u) { win->UpdateUserList(u); });
-    win->Initialize(channel);
-    win->resize(800, 600);
-    win->show();
-    QCoreApplication::processEvents();
-
-    QByteArray bytes;
-    if (flood) {
-        bytes.reserve(100000 * 60);
-        for (int i = 0; i < 100000; ++i)
-            bytes += "gLobby#nick" + QByteArray::number(i % 50) + "#3#a#message number " +
-                     QByteArray::number(i) + " with some text http://example.org/" + QByteArray::number(i) +
-                     "\n";
-    } else {
-        bytes += "+Lobby#a#Me#-#3##127.0.0.1\n";
-        bytes += "jLobby";
-        for (int i = 0; i < 10000; ++i)
-            bytes += "#user" + QByteArray::number(i) + ":" +
-                     QByteArray::number(1 | (i % 2) * 2 | (i % 97 ? 0 : 4)) + ":-";
-        bytes += "\n";
-        for (int i = 0; i < 5000; ++i) {
-            bytes += "+Lobby#a#guest" + QByteArray::number(i) + "#-#1##10.0.0." +
-                     QByteArray::number(i % 250) + "\n";
-            bytes += "+Lobby#A#user" + QByteArray::number(i * 2) + "#-#1##-\n";
-        }
+    auto window = [&]() -> frmChn* {
+        QMdiSubWindow* sub = frame->subWindow(u"C " + channel);
+        return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
+    };
+    if (!crowd) {
+        engine.Join(channel);
+        if (!waitFor(10000, [&] { return window() && window()->IsUser(QStringLiteral("Anna")); }))
+            return fail("no join");
     }
+
+    int messages = 0, floods = 0, joins = 0, leaves = 0;
+    QObject::connect(&engine, &NorvoEngine::evChnMsg, &engine, [&messages] { ++messages; });
+    QObject::connect(&engine, &NorvoEngine::evFlooding, &engine, [&floods] { ++floods; });
+    QObject::connect(&engine, &NorvoEngine::evChnJoin, &engine, [&joins] { ++joins; });
+    QObject::connect(&engine, &NorvoEngine::evChnLeave, &engine, [&leaves] { ++leaves; });
+
+    QTcpSocket admin;
+    admin.connectToHost(QStringLiteral("127.0.0.1"), server.admin);
+    if (!admin.waitForConnected(5000))
+        return fail("no admin connection");
+    const QByteArray command = crowd ? "crowd Anna 10000 5000 Lobby\n" : "bench Anna 100000 50 80 Lobby\n";
 
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    feed(socket, bytes);
-    // The sync point: everything shown and logged.
+    admin.write(command);
+    if (!waitFor(600000, [&] { return admin.canReadLine(); }))
+        return fail("no answer from the admin port");
+    const QByteArray answer = admin.readLine().trimmed();
+    const double syncS = wall.elapsed() / 1000.0;
+    if (!answer.startsWith("OK"))
+        return fail(answer.constData());
+    frmChn* win = window();
+    if (!win)
+        return fail("no channel window");
+    // The display shows what it has queued once the event loop runs again; count that too.
     win->display().flush();
     QCoreApplication::processEvents();
     const double wallS = wall.elapsed() / 1000.0;
     const double cpuS = cpuSeconds() - cpu0;
 
-    std::printf("messages=%d flooding_reports=%d ", messages, floods);
-    std::printf("scenario=%s log=%s lines=%d users=%d cpu_s=%.2f wall_s=%.2f peak_rss_mb=%.1f\n",
-                flood ? "flood" : "big", log ? "on" : "off", win->display().lineCount(), win->users().count(),
-                cpuS, wallS, peakRssKb() / 1024.0);
-    delete win;
+    std::printf("scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d users=%d\n",
+                crowd ? "crowd" : "flood", log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
+                win->display().lineCount(), int(win->users().count()));
+    std::printf("  events: messages=%d flooding=%d joins=%d leaves=%d\n", messages, floods, joins, leaves);
+    if (log)
+        std::printf("  log: %lld bytes\n", qlonglong(QFileInfo(win->logPath()).size()));
+    std::printf("  server: %s\n", answer.constData());
+    std::fflush(stdout);
+    frame->close();
+    frame.reset();
+    server.process.terminate();
+    server.process.waitForFinished(5000);
     return 0;
 }
