@@ -2,7 +2,6 @@
 #include "ui/channel/frmchn.h"
 #include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/childwindows.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/frmlogin.h"
 
@@ -58,18 +57,14 @@ void takeScreenshots(frmMain& frame, const QString& folder, const QString& accou
         login->chkSavePassword->setChecked(true);
         waitFor(200, [] { return false; });
         save(login, folder, QStringLiteral("login.png"));
-        if (enginecompat::hasSession()) {
-            login->cmdConnect->click();
-            waitFor(15000, [&] { return frame.ControlState() == 3; });
-            // A channel beside the status log, so the frame shows a tab strip with two windows.
-            if (frame.ControlState() == 3) {
-                frame.Norvo().Join(QStringLiteral("Lobby"));
-                waitFor(5000, [&] { return frame.childKeys().contains(QStringLiteral("C Lobby")); });
-            }
-            waitFor(1500, [] { return false; });
-        } else {
-            login->close();
+        login->cmdConnect->click();
+        waitFor(15000, [&] { return frame.ControlState() == 3; });
+        // A channel beside the status log, so the frame shows a tab strip with two windows.
+        if (frame.ControlState() == 3) {
+            frame.Norvo().Join(QStringLiteral("Lobby"));
+            waitFor(5000, [&] { return frame.childKeys().contains(QStringLiteral("C Lobby")); });
         }
+        waitFor(1500, [] { return false; });
     }
     if (QMdiSubWindow* channel = frame.subWindow(QStringLiteral("C Lobby")))
         channel->setGeometry(140, 60, 760, 440);

@@ -6,7 +6,6 @@
 #include "app/norvoprofile.h"
 #include "support/deployment.h"
 #include "ui/dialog/statuslog.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/settings/frmlogin.h"
@@ -73,8 +72,6 @@ private slots:
 };
 
 void TestEndToEnd::initTestCase() {
-    if (!enginecompat::hasSession())
-        QSKIP("The engine has no session operations (Connect) yet.");
     // The login window dials the fixed chat ports of the server choice; the web and maker
     // hosts come from the deployment settings and may use any free port.
     m_server.setProgram(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"));

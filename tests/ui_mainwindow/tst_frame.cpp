@@ -8,7 +8,6 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "ui/dialog/statuslog.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/settings/frmlogin.h"
@@ -88,7 +87,6 @@ private slots:
     void loginWindowFromToolbar();
     void traceNet();
     void minuteTimerPingsEveryFourthMinute();
-    void endToEndLogin();
 };
 
 void TestFrame::startUp() {
@@ -373,12 +371,6 @@ void TestFrame::minuteTimerPingsEveryFourthMinute() {
     const QList<QByteArray> lines = f.socket->writtenLines();
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first(), "J" + QByteArray::number(f.platform.tickCount()));
-}
-
-void TestFrame::endToEndLogin() {
-    if (!enginecompat::hasSession())
-        QSKIP("The engine has no Connect yet: the login through the login window against norvo-localserver "
-              "needs the engine's session operations.");
 }
 
 QTEST_MAIN(TestFrame)

@@ -2,7 +2,6 @@
 // platform, inside a real frame whose engine runs on a fake platform.
 #include "app/norvoprofile.h"
 #include "platform/testing/fakeplatform.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/frmlogin.h"
 #include "ui/settings/smalldialogs.h"
@@ -119,9 +118,6 @@ void TestSettings::loginCreatesAndSavesProfile() {
     QTest::keyClicks(login->txtPassword, QStringLiteral("pw1"));
     login->chkSavePassword->setChecked(false);
     login->cboServer->setCurrentIndex(2);
-    BoxCloser closer;
-    if (!enginecompat::hasSession())
-        closer.arm();
     QTest::mouseClick(login->cmdConnect, Qt::LeftButton);
     QCoreApplication::processEvents();
 
@@ -132,14 +128,10 @@ void TestSettings::loginCreatesAndSavesProfile() {
     QCOMPARE(profile->Password, QString());
     QCOMPARE(profile->Server(), 2);
     QVERIFY(QFile::exists(profile->FilePath()));
-    if (enginecompat::hasSession()) {
-        // The typed password goes to the engine even though it is not stored.
-        QCOMPARE(f.frame.Norvo().Password(), QStringLiteral("pw1"));
-        QCOMPARE(f.frame.ControlState(), 1);
-        QVERIFY(!f.frame.findChild<frmLogin*>() || !f.frame.findChild<frmLogin*>()->isVisible());
-    } else {
-        QCOMPARE(closer.texts, QStringList({"Initialisieren der Norvo-Engine fehlgeschlagen"}));
-    }
+    // The typed password goes to the engine even though it is not stored.
+    QCOMPARE(f.frame.Norvo().Password(), QStringLiteral("pw1"));
+    QCOMPARE(f.frame.ControlState(), 1);
+    QVERIFY(!f.frame.findChild<frmLogin*>() || !f.frame.findChild<frmLogin*>()->isVisible());
 }
 
 void TestSettings::autoShowBox() {

@@ -10,7 +10,6 @@
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
 #include "ui/channel/chatcolor.h"
-#include "ui/mainwindow/enginecompat.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1024,9 +1023,9 @@ void frmChn::MenuCommand(const QString& key, const QString& xNick) {
         ApplyView(m_viewFlags ^ bits.value(key));
     } else if (key == QLatin1String("chninfo")) {
         if (m_frame && engine()) {
-            m_frame->OpenURL(enginecompat::URLSession(*engine()) +
-                             QStringLiteral("roomlist/detail?channel=") + UrlEncode(m_title, false) +
-                             QStringLiteral(";port=") + QString::number(engine()->RemotePort()));
+            m_frame->OpenURL(engine()->URLSession() + QStringLiteral("roomlist/detail?channel=") +
+                             UrlEncode(m_title, false) + QStringLiteral(";port=") +
+                             QString::number(engine()->RemotePort()));
         }
     } else {
         const QString user = xNick.isEmpty() ? selectedUser() : xNick;

@@ -6,7 +6,6 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "support/textfields.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/framelogic.h"
 
 #include <QLocale>
@@ -129,8 +128,7 @@ DialogWindow* EventRouter::newDialog(const QString& nick, bool remote) {
 }
 
 QString EventRouter::guestbookUrl() const {
-    return enginecompat::URLSession(m_engine) + u"hp/" + UrlEncode(m_engine.Username(), false) +
-           u"/guestbook";
+    return m_engine.URLSession() + u"hp/" + UrlEncode(m_engine.Username(), false) + u"/guestbook";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,9 +185,9 @@ void EventRouter::Norvo_SessionID(const QString& strSID) {
     if (m_host.shuttingDown())
         return;
     m_host.log(u"Session ID is " + strSID);
-    enginecompat::GetChnList(m_engine);
-    enginecompat::GetFriendList(m_engine);
-    enginecompat::GetMsgInfo(m_engine);
+    m_engine.GetChnList();
+    m_engine.GetFriendList();
+    m_engine.GetMsgInfo();
 }
 
 void EventRouter::Norvo_ServerFlags() {
@@ -375,7 +373,7 @@ void EventRouter::Norvo_NoSpam() {
 
 void EventRouter::Norvo_Mail(const QString& strNick) {
     m_host.log(u"Mail from " + strNick);
-    m_host.setNotice(u" Du hast Mail von " + strNick, enginecompat::URLMail(m_engine));
+    m_host.setNotice(u" Du hast Mail von " + strNick, m_engine.URLMail());
     m_host.playSound(9);
 }
 
@@ -713,9 +711,9 @@ void EventRouter::Norvo_RingUp(const QString& strNick, qint32 eMsgType) {
 
 void EventRouter::Norvo_MsgStatus(qint32 lUnreadMails, qint32 lTotalMails, qint32 lUnreadEntries, qint32,
                                   qint32 lUnreadGifts, qint32) {
-    const frame::MsgStatusResult r = frame::MsgStatusTexts(
-        lUnreadMails, lTotalMails, lUnreadEntries, lUnreadGifts, enginecompat::URLSession(m_engine),
-        enginecompat::URLMail(m_engine), m_engine.Username());
+    const frame::MsgStatusResult r =
+        frame::MsgStatusTexts(lUnreadMails, lTotalMails, lUnreadEntries, lUnreadGifts, m_engine.URLSession(),
+                              m_engine.URLMail(), m_engine.Username());
     for (const QString& line : r.log)
         m_host.log(line);
     for (const frame::Notice& n : r.notices)

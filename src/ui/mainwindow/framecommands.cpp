@@ -4,7 +4,6 @@
 #include "support/deployment.h"
 #include "support/norvoerror.h"
 #include "support/serveraddress.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/settings/frmlogin.h"
@@ -336,13 +335,17 @@ void frmMain::ToolbarClick(const QString& key) {
     NorvoProfile* p = profile();
     if (key == QLatin1String("connect")) {
         if (m_engine->Invisible() && m_controlState == frame::Invisible) {
-            enginecompat::Reconnect(*m_engine);
+            try {
+                m_engine->Reconnect();
+            } catch (const NorvoError&) {
+                // Only raised without a login: nothing to go visible for.
+            }
             return;
         }
         ResetSession(false);
         ShowLogin();
     } else if (key == QLatin1String("disconnect")) {
-        enginecompat::Disconnect(*m_engine, false, p ? p->KeepSID : false, false);
+        m_engine->Disconnect(false, p ? p->KeepSID : false, false);
     } else if (key == QLatin1String("options")) {
         if (!m_optionsW) {
             OptionsWindow* o = m_factory->createOptionsWindow(this);
@@ -363,7 +366,7 @@ void frmMain::ToolbarClick(const QString& key) {
         if (UsersWindow* u = usersWindow(true))
             showTool(u);
     } else if (key == QLatin1String("friends")) {
-        enginecompat::GetFriendList(*m_engine);
+        m_engine->GetFriendList();
         if (FriendsWindow* f = friendsWindow(true)) {
             showTool(f);
             QWidget* w = f->widget();
@@ -397,7 +400,7 @@ void frmMain::ToolbarClick(const QString& key) {
             }
             p->SetDiaReject(0);
         }
-        enginecompat::UserListMode(*m_engine, on);
+        m_engine->setUserListMode(on);
     } else if (key == QLatin1String("away")) {
         SetAway(true);
     } else if (key == QLatin1String("notepad")) {
@@ -421,7 +424,7 @@ void frmMain::MenuClick(const QString& key, int itemData) {
     if (key == QLatin1String("f_quit")) {
         close();
     } else if (key == QLatin1String("x_mailcount")) {
-        enginecompat::GetMsgInfo(*m_engine);
+        m_engine->GetMsgInfo();
     } else if (key == QLatin1String("x_srvid")) {
         m_engine->GetServerID();
     } else if (key == QLatin1String("x_srvtime")) {
@@ -429,7 +432,7 @@ void frmMain::MenuClick(const QString& key, int itemData) {
     } else if (key == QLatin1String("x_srvusers")) {
         m_engine->GetServerUsers();
     } else if (key == QLatin1String("x_updgames")) {
-        enginecompat::UpdateGames(*m_engine);
+        m_engine->UpdateGames();
     } else if (key == QLatin1String("w_vert") || key == QLatin1String("w_horiz") ||
                key == QLatin1String("w_cascade")) {
         if (itemData == 0) {
@@ -457,7 +460,7 @@ void frmMain::MenuClick(const QString& key, int itemData) {
                 s->setGeometry(0, 0, area.width(), area.height());
         }
     } else if (key == QLatin1String("w_inbox")) {
-        OpenURL(enginecompat::URLMail(*m_engine));
+        OpenURL(m_engine->URLMail());
     } else if (key == QLatin1String("w_mailcreate")) {
         OpenMail(QString());
     } else if (key == QLatin1String("w_profile")) {
@@ -546,8 +549,8 @@ void frmMain::loginWithProfile(const QString& name, bool invisible) {
     } catch (const NorvoError&) {
     }
     const ServerAddressResult addr = ServerAddress(profileToUse->Server());
-    const bool ok = enginecompat::Initialize(
-        *m_engine, profileToUse->Name(), profileToUse->Password, addr.chatHost, addr.webHost, addr.chatPort,
+    const bool ok = m_engine->Initialize(
+        profileToUse->Name(), profileToUse->Password, addr.chatHost, addr.webHost, addr.chatPort,
         profileToUse->ChnSendJoinAutoMsg ? profileToUse->ChnJoinAutoMsg : QString(),
         profileToUse->ChnSendLeaveAutoMsg ? profileToUse->ChnLeaveAutoMsg : QString());
     if (!ok) {
@@ -556,5 +559,9 @@ void frmMain::loginWithProfile(const QString& name, bool invisible) {
         return;
     }
     SetControlState(frame::Connecting);
-    enginecompat::Connect(*m_engine, invisible);
+    try {
+        m_engine->Connect(invisible);
+    } catch (const NorvoError&) {
+        // Raised only before Initialize, which succeeded above.
+    }
 }

@@ -12,7 +12,6 @@
 #include "support/serveraddress.h"
 #include "support/textfields.h"
 #include "ui/dialog/statuslog.h"
-#include "ui/mainwindow/enginecompat.h"
 #include "ui/mainwindow/flashwindow.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/settings/frmlogin.h"
@@ -566,17 +565,17 @@ void frmMain::OpenURL(QString& rstrURL) {
 }
 
 void frmMain::OpenMail(const QString& rstrTo) {
-    OpenURL(enginecompat::URLSession(*m_engine) + u"mail/create?user=" + UrlEncode(rstrTo, false));
+    OpenURL(m_engine->URLSession() + u"mail/create?user=" + UrlEncode(rstrTo, false));
 }
 
 void frmMain::OpenProfile(const QString& rstrNick) {
     if (rstrNick.isEmpty())
         return;
-    OpenURL(enginecompat::URLSession(*m_engine) + frame::ProfilePath(rstrNick));
+    OpenURL(m_engine->URLSession() + frame::ProfilePath(rstrNick));
 }
 
 void frmMain::openWeb(const QString& path) {
-    OpenURL(enginecompat::URLSession(*m_engine) + path);
+    OpenURL(m_engine->URLSession() + path);
 }
 
 void frmMain::UpdateSettings() {
@@ -733,7 +732,7 @@ void frmMain::minuteTick() {
     if (m_engine->Connected()) {
         ++m_minutes;
         if (m_minutes % 120 == 0)
-            enginecompat::SIDPing(*m_engine);
+            m_engine->SIDPing();
         if (m_minutes % 4 == 0)
             m_engine->Ping(QString::number(tickCount()));
     }
@@ -954,7 +953,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     NorvoProfile* p = profile();
     const bool keepSID = p ? p->KeepSID : false;
     if (m_engine->Connected())
-        enginecompat::Disconnect(*m_engine, true, keepSID, false);
+        m_engine->Disconnect(true, keepSID, false);
     if (windowState() == Qt::WindowNoState && isVisible()) {
         const QRect g = geometry();
         m_app->FMLeft = float(g.left() * TwipsPerPixel);

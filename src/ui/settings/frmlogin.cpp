@@ -6,7 +6,6 @@
 #include "support/norvoerror.h"
 #include "support/serveraddress.h"
 #include "ui/mainwindow/childwindows.h"
-#include "ui/mainwindow/enginecompat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,10 +165,9 @@ bool frmLogin::Connect() {
     profile->Save();
 
     NorvoEngine& engine = m_frame->Norvo();
-    const bool ok = enginecompat::Initialize(
-        engine, nick, txtPassword->text(), addr.chatHost, addr.webHost, addr.chatPort,
-        profile->ChnSendJoinAutoMsg ? profile->ChnJoinAutoMsg : QString(),
-        profile->ChnSendLeaveAutoMsg ? profile->ChnLeaveAutoMsg : QString());
+    const bool ok = engine.Initialize(nick, txtPassword->text(), addr.chatHost, addr.webHost, addr.chatPort,
+                                      profile->ChnSendJoinAutoMsg ? profile->ChnJoinAutoMsg : QString(),
+                                      profile->ChnSendLeaveAutoMsg ? profile->ChnLeaveAutoMsg : QString());
     if (!ok) {
         QMessageBox::critical(this, QStringLiteral("Fehler"),
                               QStringLiteral("Initialisieren der Norvo-Engine fehlgeschlagen"));
@@ -180,6 +178,10 @@ bool frmLogin::Connect() {
     MainFrame* frame = m_frame;
     frame->SetControlState(1);
     close();
-    enginecompat::Connect(engine, invisible);
+    try {
+        engine.Connect(invisible);
+    } catch (const NorvoError&) {
+        // Raised only before Initialize, which succeeded above.
+    }
     return true;
 }
