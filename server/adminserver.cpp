@@ -2,6 +2,7 @@
 
 #include "server/benchmark.h"
 #include "server/chatserver.h"
+#include "server/crowdbenchmark.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -12,7 +13,7 @@ namespace {
 const char Help[] =
     "OK commands: users | channels | send <nick> <line> | notice <nick> mail|guestbook|gift|friends|game "
     "[<from>] | kick <nick> [<by>] | serverkick <nick> | drop <nick> | reset <nick> | "
-    "bench <nick> <messages> <nicks> <length> <channel>";
+    "bench <nick> <messages> <nicks> <length> <channel> | crowd <nick> <users> <churn> <channel>";
 
 // Splits off the first word.
 QByteArray word(QByteArray& rest) {
@@ -23,16 +24,25 @@ QByteArray word(QByteArray& rest) {
     return w;
 }
 
+// The next word as a number; -1 when it is none.
+int number(QByteArray& rest) {
+    bool ok = false;
+    const int n = word(rest).toInt(&ok);
+    return ok ? n : -1;
+}
+
 } // namespace
 
-AdminServer::AdminServer(ChatServer& chat, Benchmark& bench, QObject* parent)
-    : QObject(parent), m_chat(chat), m_bench(bench), m_server(new QTcpServer(this)) {
+AdminServer::AdminServer(ChatServer& chat, Benchmark& bench, CrowdBenchmark& crowd, QObject* parent)
+    : QObject(parent), m_chat(chat), m_bench(bench), m_crowd(crowd), m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &AdminServer::onNewConnection);
-    connect(&m_bench, &Benchmark::finished, this, [this](const Benchmark::Figures& f) {
+    const auto answer = [this](const QByteArray& line) {
         if (m_benchClient)
-            m_benchClient->write(Benchmark::report(f) + '\n');
+            m_benchClient->write(line + '\n');
         m_benchClient = nullptr;
-    });
+    };
+    connect(&m_bench, &BenchmarkRun::finished, this, answer);
+    connect(&m_crowd, &BenchmarkRun::finished, this, answer);
 }
 
 bool AdminServer::listen(quint16 port) {
@@ -98,7 +108,9 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
             out += " [" + e.value->name + ' ' + QByteArray::number(e.value->members.count()) + ']';
         return out;
     }
-    static const QList<QByteArray> withNick{"send", "notice", "kick", "serverkick", "drop", "reset", "bench"};
+    static const QList<QByteArray> withNick{
+        "send", "notice", "kick", "serverkick", "drop", "reset", "bench", "crowd",
+    };
     if (!withNick.contains(cmd))
         return "ERR unknown command (try help)";
     if (nick.isEmpty())
@@ -124,7 +136,11 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
         return done(m_chat.dropConnection(nick));
     if (cmd == "reset")
         return done(m_chat.resetConnection(nick));
+    // One benchmark at a time: both drive the target's socket and catch the pong.
+    const bool benchmarkRunning = m_bench.running() || m_crowd.running();
     if (cmd == "bench") {
+        if (benchmarkRunning)
+            return "ERR a benchmark is running";
         const int messages = word(rest).toInt();
         const int nicks = word(rest).toInt();
         const int length = word(rest).toInt();
@@ -134,6 +150,18 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
             return "ERR " + error;
         m_benchClient = reply;
         return QByteArray(); // answered when the run ends
+    }
+    if (cmd == "crowd") {
+        const int users = number(rest);
+        const int churn = number(rest);
+        const QByteArray channel = rest.trimmed();
+        if (benchmarkRunning)
+            return "ERR crowd a benchmark is running";
+        QByteArray error;
+        if (!m_crowd.start(nick, channel, users, churn, error))
+            return "ERR crowd " + error;
+        m_benchClient = reply;
+        return QByteArray();
     }
     return "ERR unknown command (try help)";
 }

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 
 class Benchmark;
+class BenchmarkRun;
+class CrowdBenchmark;
 class ChatServer;
 class QTcpServer;
 
@@ -15,7 +17,7 @@ class AdminServer : public QObject {
 public:
     static constexpr qsizetype MaxLineBytes = 64 * 1024;
 
-    AdminServer(ChatServer& chat, Benchmark& bench, QObject* parent = nullptr);
+    AdminServer(ChatServer& chat, Benchmark& bench, CrowdBenchmark& crowd, QObject* parent = nullptr);
 
     bool listen(quint16 port);
     quint16 port() const;
@@ -31,6 +33,7 @@ private:
 
     ChatServer& m_chat;
     Benchmark& m_bench;
+    CrowdBenchmark& m_crowd;
     QTcpServer* m_server;
-    QPointer<QTcpSocket> m_benchClient;
+    QPointer<QTcpSocket> m_benchClient; // who gets the running benchmark's answer
 };

@@ -18,6 +18,17 @@ void ChatUser::send(const QByteArray& line) const {
         conn->send(line);
 }
 
+void ChatChannel::addMember(ChatUser& u, int rights) {
+    members.add(u.key, ChannelMember{&u, rights});
+    if (u.conn)
+        listeners.add(u.key, &u);
+}
+
+void ChatChannel::removeMember(const QString& nick) {
+    members.remove(nick);
+    listeners.remove(nick);
+}
+
 bool ChatChannel::isOperator(const QString& nick) const {
     const ChannelMember* m = members.find(nick);
     return m && (m->rights & (ChnOperator | ChnPermanentOp));
@@ -55,8 +66,8 @@ QByteArray ChatChannel::banListLine() const {
 }
 
 void ChatChannel::broadcast(const QByteArray& line, const QString& sender) const {
-    for (const auto& e : members) {
-        const ChatUser* u = e.value.user;
+    for (const auto& e : listeners) {
+        const ChatUser* u = e.value;
         if (!sender.isEmpty() && u->ignores.contains(sender))
             continue;
         u->send(line);

@@ -63,8 +63,13 @@ public:
     KeyedList<bool> permanentOps;
     KeyedList<ChannelBan> bans; // by address
     KeyedList<ChannelMember> members;
+    // The members with a connection, in joining order. Broadcasts walk only these, so a crowd
+    // of benchmark users in the channel costs nothing per line.
+    KeyedList<ChatUser*> listeners;
 
     ChannelMember* member(const QString& nick) { return members.find(nick); }
+    void addMember(ChatUser& u, int rights);
+    void removeMember(const QString& nick);
     bool isOperator(const QString& nick) const;
     // The rights a user gets on joining.
     int joinRights(const ChatUser& u) const;

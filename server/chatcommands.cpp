@@ -124,11 +124,7 @@ void ChatServer::joinChannel(ChatUser& u, const QByteArray& name, const QByteArr
     if (!c) {
         if (!m_config.allowChannelCreation)
             return u.send(joinFailure(u, name, 'G'));
-        auto fresh = std::make_unique<ChatChannel>();
-        fresh->name = name;
-        fresh->key = keyOf(name);
-        c = fresh.get();
-        m_channels.add(c->key, std::move(fresh));
+        c = createChannel(name);
         created = true;
     }
     const bool permanent = c->permanentOps.contains(u.key);
@@ -147,12 +143,28 @@ void ChatServer::joinChannel(ChatUser& u, const QByteArray& name, const QByteArr
     // The first user of a new channel owns it.
     if (created)
         c->permanentOps.add(u.key, true);
-    const int rights = c->joinRights(u);
-    c->members.add(u.key, ChannelMember{&u, rights});
-    u.channels.add(c->key, true);
-    u.send(c->infoLine());
-    c->broadcast('+' + c->name + "#a#" + u.nick + "#x#" + QByteArray::number(rights) + '#' + message + '#' +
-                 u.address);
+    enterChannel(u, *c, c->joinRights(u), message);
+}
+
+bool ChatServer::mayCreateChannel(const QByteArray& name) const {
+    return legalChannelName(name) && m_config.allowChannelCreation && !m_channels.contains(keyOf(name));
+}
+
+ChatChannel* ChatServer::createChannel(const QByteArray& name) {
+    auto fresh = std::make_unique<ChatChannel>();
+    fresh->name = name;
+    fresh->key = keyOf(name);
+    ChatChannel* c = fresh.get();
+    m_channels.add(c->key, std::move(fresh));
+    return c;
+}
+
+void ChatServer::enterChannel(ChatUser& u, ChatChannel& c, int rights, const QByteArray& message) {
+    c.addMember(u, rights);
+    u.channels.add(c.key, true);
+    u.send(c.infoLine());
+    c.broadcast('+' + c.name + "#a#" + u.nick + "#x#" + QByteArray::number(rights) + '#' + message + '#' +
+                u.address);
 }
 
 void ChatServer::cmdJoin(ChatUser& u, const QByteArray& args) {

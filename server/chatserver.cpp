@@ -218,7 +218,8 @@ void ChatServer::loginLine(ChatConnection* conn, Pending& p, const QByteArray& l
         return refuse(conn, p, '4');
     if (const ChatUser* other = user(name); other && !other->conn)
         return refuse(conn, p, '3'); // a benchmark user holds the name
-    if (userCount() >= m_config.maxUsers && !m_users.contains(name))
+    // Benchmark users do not fill the server.
+    if (m_online.size() >= m_config.maxUsers && !m_users.contains(name))
         return refuse(conn, p, 'a');
     if (a)
         p.nick = a->name.toLatin1();
@@ -298,15 +299,18 @@ void ChatServer::logout(ChatUser* u) {
         if (ChatUser* f = user(account); f && f != u)
             f->send("=h#" + u->nick);
     }
+    // Benchmark users never logged in, so they do not log out either.
+    const bool loggedIn = u->conn;
     if (u->conn)
         m_online.remove(u->conn);
     m_users.remove(name); // deletes u
-    emit userLoggedOut(name);
+    if (loggedIn)
+        emit userLoggedOut(name);
 }
 
 void ChatServer::leaveChannel(ChatUser& u, ChatChannel& c, const QByteArray& line) {
     c.broadcast(line);
-    c.members.remove(u.key);
+    c.removeMember(u.key);
     u.channels.remove(c.key);
     if (c.members.isEmpty() && !c.configured)
         m_channels.remove(c.key);

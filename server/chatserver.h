@@ -47,11 +47,20 @@ public:
     bool dropConnection(const QString& nick);                       // closed without "e"
     bool resetConnection(const QString& nick);                      // TCP reset
 
-    // Users without a connection, for the benchmark.
+    // Users without a connection, for the benchmarks.
     ChatUser* addVirtualUser(const QByteArray& nick);
     void removeUser(const QString& nick);
     void joinChannel(ChatUser& u, const QByteArray& channel, const QByteArray& password,
                      const QByteArray& message);
+    // Handles the line as if the user's client had sent it.
+    void handleLine(ChatUser& u, const QByteArray& line) { command(u, line); }
+    // Whether a join of this unknown channel would create it (legal name, creation allowed).
+    bool mayCreateChannel(const QByteArray& name) const;
+    // A new temporary channel without an owner (the name must be legal and unused).
+    ChatChannel* createChannel(const QByteArray& name);
+    // Puts the user into the channel with these rights, past every check: the user gets the
+    // "o" line, all members the join line.
+    void enterChannel(ChatUser& u, ChatChannel& c, int rights, const QByteArray& message);
     void channelMessage(ChatUser& u, const QByteArray& channel, char type, const QByteArray& text);
 
     // Sees every dialog line first; returning true consumes it.

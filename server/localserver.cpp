@@ -3,6 +3,7 @@
 #include "server/adminserver.h"
 #include "server/benchmark.h"
 #include "server/chatserver.h"
+#include "server/crowdbenchmark.h"
 #include "server/directory.h"
 #include "server/httpserver.h"
 #include "server/webapi.h"
@@ -13,7 +14,8 @@ LocalServer::LocalServer(ServerConfig config, QObject* parent)
       m_api(std::make_unique<WebApi>(m_config, *m_directory, *m_chat)),
       m_web(new HttpServer([this](const WebRequest& r) { return m_api->service(r); }, this)),
       m_maker(new HttpServer([this](const WebRequest& r) { return m_api->maker(r); }, this)),
-      m_bench(new Benchmark(*m_chat, this)), m_admin(new AdminServer(*m_chat, *m_bench, this)) {
+      m_bench(new Benchmark(*m_chat, this)), m_crowd(new CrowdBenchmark(*m_chat, this)),
+      m_admin(new AdminServer(*m_chat, *m_bench, *m_crowd, this)) {
     connect(m_chat, &ChatServer::userLoggedIn, this,
             [this](const QString& nick) { emit logLine(QStringLiteral("chat: login ") + nick); });
     connect(m_chat, &ChatServer::userLoggedOut, this,
@@ -29,9 +31,10 @@ LocalServer::LocalServer(ServerConfig config, QObject* parent)
 }
 
 LocalServer::~LocalServer() {
-    // The admin port and the benchmark refer to the chat server: end them first.
+    // The admin port and the benchmarks refer to the chat server: end them first.
     delete m_admin;
     delete m_bench;
+    delete m_crowd;
     delete m_web;
     delete m_maker;
     delete m_chat;

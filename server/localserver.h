@@ -8,6 +8,7 @@
 class AdminServer;
 class Benchmark;
 class ChatServer;
+class CrowdBenchmark;
 class Directory;
 class HttpServer;
 class WebApi;
@@ -33,6 +34,7 @@ public:
     ChatServer& chat() { return *m_chat; }
     AdminServer& admin() { return *m_admin; }
     Benchmark& benchmark() { return *m_bench; }
+    CrowdBenchmark& crowdBenchmark() { return *m_crowd; }
 
 signals:
     // One line per login, logout and web request, for a console log.
@@ -46,5 +48,6 @@ private:
     HttpServer* m_web;
     HttpServer* m_maker;
     Benchmark* m_bench;
+    CrowdBenchmark* m_crowd;
     AdminServer* m_admin;
 };
