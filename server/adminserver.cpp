@@ -146,9 +146,11 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
         const int length = word(rest).toInt();
         const QString channel = QString::fromLatin1(rest.trimmed());
         QByteArray error;
-        if (!m_bench.start(nick, channel, messages, nicks, length, error))
-            return "ERR " + error;
         m_benchClient = reply;
+        if (!m_bench.start(nick, channel, messages, nicks, length, error)) {
+            m_benchClient = nullptr;
+            return "ERR " + error;
+        }
         return QByteArray(); // answered when the run ends
     }
     if (cmd == "crowd") {
@@ -158,9 +160,11 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
         if (benchmarkRunning)
             return "ERR crowd a benchmark is running";
         QByteArray error;
-        if (!m_crowd.start(nick, channel, users, churn, error))
+        m_benchClient = reply; // a run that fails at once answers before start() returns
+        if (!m_crowd.start(nick, channel, users, churn, error)) {
+            m_benchClient = nullptr;
             return "ERR crowd " + error;
-        m_benchClient = reply;
+        }
         return QByteArray();
     }
     return "ERR unknown command (try help)";

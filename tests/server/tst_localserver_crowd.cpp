@@ -5,6 +5,7 @@
 #include "server/localserver.h"
 #include "testclient.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace servertest;
@@ -71,6 +72,7 @@ private slots:
         QFETCH(QByteArray, channel);
         QFETCH(int, maxUsers);
         startWithTarget();
+        QSignalSpy logouts(&m_server->chat(), &ChatServer::userLoggedOut);
         m_admin.send("crowd Anna 300 100 " + channel);
 
         const QList<QByteArray> lines = linesUntilPing(*m_target);
@@ -128,6 +130,40 @@ private slots:
         QVERIFY(c->members.contains(QStringLiteral("Anna")));
         QCOMPARE(c->maxUsers, maxUsers);
         QVERIFY(!c->permanentOps.contains(QStringLiteral("crowd1")));
+        QCOMPARE(logouts.count(), 0); // the crowd never logged in
+    }
+
+    // A join the server refuses ends the run at once; the client got the refusal.
+    void joinRefused() {
+        m_server = startServer(testConfig());
+        QVERIFY(m_server);
+        m_target = std::make_unique<ChatClient>();
+        QCOMPARE(m_target->login(chatPort(), "Gast"), QByteArray("aGast"));
+        m_target->send("cLobby##"); // a guest may be in one channel only
+        QVERIFY(m_target->sync());
+        QVERIFY(m_admin.connectTo(m_server->adminPort()));
+        m_admin.send("crowd Gast 20 5 Musik");
+        QCOMPARE(m_admin.expect("ERR", 30000), QByteArray("ERR crowd the user could not join the channel"));
+        QVERIFY(!m_target->expect("+Musik#J#Gast#").isEmpty());
+        QCOMPARE(m_server->chat().userCount(), 1);
+        QCOMPARE(m_server->chat().channel(QStringLiteral("Musik"))->maxUsers, 100);
+        QVERIFY(!m_server->crowdBenchmark().running());
+    }
+
+    // Users without a connection do not count against the server's user limit.
+    void crowdLeavesRoomForLogins() {
+        ServerConfig config = testConfig();
+        config.maxUsers = 2;
+        m_server = startServer(config);
+        QVERIFY(m_server);
+        m_target = std::make_unique<ChatClient>();
+        QCOMPARE(m_target->login(chatPort(), "Gast"), QByteArray("aGast"));
+        QVERIFY(m_admin.connectTo(m_server->adminPort()));
+        m_admin.send("crowd Gast 50 0 Musik");
+        QVERIFY(!linesUntilPing(*m_target).isEmpty()); // the run waits for the pong
+        ChatClient second, third;
+        QCOMPARE(second.login(chatPort(), "Zweiter"), QByteArray("aZweiter"));
+        QCOMPARE(third.login(chatPort(), "Dritter"), QByteArray("ba"));
     }
 
     // The client takes a received line of up to 1 MiB; the list of 10 000 users is one line,
