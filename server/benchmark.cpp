@@ -100,8 +100,10 @@ void BenchmarkRun::pump() {
     }
     if (m_stage != Stage::Cleanup)
         return;
-    while (!m_bots.isEmpty() && (!m_paced || hasRoom()))
-        removeBot(m_bots.begin()->key);
+    while (!m_bots.isEmpty() && (!m_paced || hasRoom())) {
+        const QString first = m_bots.begin()->key; // a copy: removeBot() erases the entry
+        removeBot(first);
+    }
     if (!m_bots.isEmpty())
         return;
     m_stage = Stage::Idle;
