@@ -26,6 +26,8 @@ class NorvoEngine : public QObject {
     Q_OBJECT
 public:
     explicit NorvoEngine(Platform& platform = Platform::system(), QObject* parent = nullptr);
+    // The clock and sockets the engine runs on; windows take their time stamps from it too.
+    Platform& platform() const { return m_platform; }
     ~NorvoEngine() override;
 
     // --- identification ---

@@ -163,7 +163,7 @@ void TstChannelInput::commands_data() {
     row("button command with text", "/hallo Anna", "ChnMsg(hallo Anna;98)");
     row("button command without user", "/hallo", "ChnMsg(hallo Sel;98)");
     row("button calling itself", "/loop", "Notice([Unbekannter Befehl: /loop];16)");
-    row("button input with argument", "/sag hi", "ChnMsg(sagt: hi;100)");
+    row("button input with argument", "/sag hi", "TakeInput() ChnMsg(sagt: hi;100)");
     row("bare slash", "/", "Notice([Unbekannter Befehl: /];16)");
 }
 

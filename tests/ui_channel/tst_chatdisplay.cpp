@@ -31,6 +31,7 @@ private slots:
     void serverTextStaysText_data();
     void serverTextStaysText();
     void documentLoadsNoResource();
+    void documentUsesTheViewsFont();
     void anchorsOnlyForWebAddresses();
     void wordUnderMouse();
     void plainText();
@@ -314,6 +315,19 @@ void TstChatDisplay::serverTextStaysText() {
     QCOMPARE(d.document()->blockCount(), 2);
     QCOMPARE(d.lineText(0), shown);
     QVERIFY(!d.document()->toHtml().contains("<img"));
+}
+
+void TstChatDisplay::documentUsesTheViewsFont() {
+    QTextEdit view;
+    QFont font(QStringLiteral("Courier New"));
+    font.setPointSize(17);
+    view.setFont(font);
+    ChatDisplay d(&view);
+    QCOMPARE(d.document()->defaultFont().pointSize(), 17);
+    // A later change of the view's font reaches the document too.
+    font.setPointSize(11);
+    view.setFont(font);
+    QCOMPARE(d.document()->defaultFont().pointSize(), 11);
 }
 
 void TstChatDisplay::documentLoadsNoResource() {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -26,6 +27,7 @@ public:
     NorvoApplication& App() override { return app; }
     void ChildPlugIn(ChildWindow* x) override { calls << "ChildPlugIn(" + x->Tag() + ")"; }
     void ChildSelected(const QString&) override {}
+    void FavoritesChanged() override { calls << "FavoritesChanged()"; }
     void ChildClosed(const QString& k) override { calls << "ChildClosed(" + k + ")"; }
     void ChannelClosed(const QString& c) override { calls << "ChannelClosed(" + c + ")"; }
     void DialogClosed(const QString&) override {}
@@ -101,10 +103,12 @@ private slots:
     void viewsPerLevel();
     void leftColumnLayout();
     void typedCommandsReachTheEngine();
+    void linkOpensOnPressWithItsText();
     void floodingAndShortcut();
     void autoLog();
     void userMenuCommands();
     void closingLeaves();
+    void favouriteReachesTheChannelList();
 };
 
 void TstFrmChn::initializeNeedsChannelAndNick() {
@@ -238,22 +242,77 @@ void TstFrmChn::typedCommandsReachTheEngine() {
     Fixture f;
     f.win->Initialize("Lobby");
     f.wire();
-    QLineEdit* line = f.win->findChild<QComboBox*>()->lineEdit();
-    line->setText("/ME winkt");
-    QTest::keyClick(line, Qt::Key_Return);
-    line->setText("hallo @CHANNEL@");
-    QTest::keyClick(line, Qt::Key_Return);
-    line->setText("/foo");
-    QTest::keyClick(line, Qt::Key_Return);
+    f.win->show();
+    QApplication::setActiveWindow(f.win);
+    QVERIFY(QTest::qWaitForWindowActive(f.win));
+    // Keys go where a user's keys go: to the focused input (the combo box is the line edit's
+    // focus proxy).
+    auto* combo = f.win->findChild<QComboBox*>();
+    QLineEdit* line = combo->lineEdit();
+    line->setFocus();
+    QWidget* input = QApplication::focusWidget();
+    QVERIFY(input == combo || input == line);
+    auto typeLine = [&](const QString& text) {
+        QTest::keyClicks(input, text);
+        QTest::keyClick(input, Qt::Key_Return);
+    };
+    typeLine("/ME winkt");
+    typeLine("hallo @CHANNEL@");
+    typeLine("/foo");
     QCOMPARE(f.wire(), (QStringList{"gLobby#c#winkt", "gLobby#a#hallo Lobby"}));
     QCOMPARE(f.lines(), QStringList{"[Unbekannter Befehl: /foo]"});
-    QCOMPARE(f.win->findChild<QComboBox*>()->count(), 3);
-    QCOMPARE(f.win->findChild<QComboBox*>()->itemText(0), QString("/foo"));
-    // Tab completes from the list.
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(0), QString("/foo"));
+
+    // What goes out is what was typed: no completion from the history, no history entry that
+    // only differs in case.
+    typeLine("Ok bis spaeter");
+    typeLine("ok");
+    typeLine("Hallo @channel@");
+    QCOMPARE(f.wire(), (QStringList{"gLobby#a#Ok bis spaeter", "gLobby#a#ok", "gLobby#a#Hallo Lobby"}));
+
+    // Down walks into the history (newest first), Up back; Up over the newest line brings back
+    // what was being typed, and Up on typed text keeps it.
+    QTest::keyClicks(input, "halb");
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(line->text(), QString("halb"));
+    QTest::keyClick(input, Qt::Key_Down);
+    QCOMPARE(line->text(), QString("Hallo @channel@"));
+    QTest::keyClick(input, Qt::Key_Down);
+    QCOMPARE(line->text(), QString("ok"));
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(line->text(), QString("Hallo @channel@"));
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(line->text(), QString("halb"));
+    line->clear();
+
+    // Tab completes from the user list and keeps the focus in the input.
     f.win->ChnJoin("Annabell", 1, "", "");
-    line->setText("hi ann");
-    QTest::keyClick(line, Qt::Key_Tab);
+    QTest::keyClicks(input, "hi ann");
+    QTest::keyClick(input, Qt::Key_Tab);
     QCOMPARE(line->text(), QString("hi Annabell "));
+    QCOMPARE(QApplication::focusWidget(), input);
+}
+
+void TstFrmChn::linkOpensOnPressWithItsText() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->resize(600, 400);
+    f.win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.win));
+    f.win->ChnMsg("Anna", "siehe www.example.org/a%20b hier", 97, 1);
+    f.win->display().flush();
+    auto* view = f.win->findChild<QTextBrowser*>();
+    QVERIFY(view);
+    const int at = view->document()->toPlainText().indexOf("example");
+    QVERIFY(at > 0);
+    QTextCursor c(view->document());
+    c.setPosition(at);
+    const QPoint p = view->cursorRect(c).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, p);
+    QCOMPARE(f.frame.calls.filter("OpenURL"), QStringList{"OpenURL(www.example.org/a%20b)"});
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, p);
+    QCOMPARE(f.frame.calls.filter("OpenURL").size(), 1);
 }
 
 void TstFrmChn::floodingAndShortcut() {
@@ -325,6 +384,14 @@ void TstFrmChn::closingLeaves() {
     QVERIFY(f.frame.calls.contains("ChannelClosed(Lobby)"));
     QCOMPARE(f.frame.calls.filter("ChannelClosed").size(), 1);
     QVERIFY(!f.win->isVisible());
+}
+
+void TstFrmChn::favouriteReachesTheChannelList() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->MenuCommand("fav");
+    QVERIFY(f.profile->Favorites.contains("Lobby"));
+    QCOMPARE(f.frame.calls.filter("FavoritesChanged"), QStringList{"FavoritesChanged()"});
 }
 
 QTEST_MAIN(TstFrmChn)

@@ -151,13 +151,9 @@ void ChannelInput::sendButton(const QString& message, const QString& argument, Q
         return;
     QString text = SubstituteVars(message, m_ctx, argument);
     if (text.contains(QLatin1String("@INPUT@"))) {
-        if (!argument.isEmpty()) {
-            text.replace(QLatin1String("@INPUT@"), argument);
-        } else {
-            text.replace(QLatin1String("@INPUT@"), m_ctx.inputText);
-            out.append(act(A::TakeInput));
-            m_ctx.inputText.clear();
-        }
+        text.replace(QLatin1String("@INPUT@"), argument.isEmpty() ? m_ctx.inputText : argument);
+        out.append(act(A::TakeInput));
+        m_ctx.inputText.clear();
     }
     if (!isCommand(text)) {
         text = trimLeft(text);

@@ -14,8 +14,11 @@ QVariant SafeTextDocument::loadResource(int, const QUrl&) {
 ChatDisplay::ChatDisplay(QTextEdit* view, QObject* parent)
     : QObject(parent), m_doc(new SafeTextDocument(this)), m_view(view) {
     m_doc->setUndoRedoEnabled(false);
-    if (m_view)
+    if (m_view) {
+        // A document set on a view does not take the view's font by itself.
+        m_doc->setDefaultFont(m_view->font());
         m_view->setDocument(m_doc);
+    }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ChatDisplay::flush);
 }

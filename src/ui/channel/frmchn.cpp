@@ -60,20 +60,6 @@ template <typename E> void friendAdd(E& e, const QString& nick) {
         e.FriendAdd(nick);
 }
 
-template <typename E> QString localIP(const E& e) {
-    if constexpr (requires { e.LocalIP(); })
-        return e.LocalIP();
-    else
-        return QString();
-}
-
-qint64 tickNow() {
-    static QElapsedTimer clock;
-    if (!clock.isValid())
-        clock.start();
-    return clock.elapsed();
-}
-
 HighlightSettings highlightsOf(const NorvoProfile& p) {
     HighlightSettings h;
     h.usersEnabled = p.HighUsersEnabled;
@@ -112,7 +98,11 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_notifyFlash = p->NotifyFlash;
     m_showJoinLeave = p->ShowJoinLeave;
     const QFont chatFont = fontOf(p->Font());
-    const QFont listFont = p->NoListFonts ? QFont(QStringLiteral("Tahoma"), 8) : chatFont;
+    QFont listFont = chatFont;
+    if (p->NoListFonts) {
+        listFont = QFont(QStringLiteral("Tahoma"));
+        listFont.setPointSizeF(8.25);
+    }
 
     m_chat = new QTextBrowser(this);
     m_chat->setOpenLinks(false);
@@ -126,10 +116,8 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
     m_display->setHangingIndent(150.0 * logicalDpiX() / 1440.0);
     connect(m_display, &ChatDisplay::flushed, this, [this] { m_log.flush(); });
-    connect(m_chat, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (m_frame)
-            m_frame->OpenURL(url.toString());
-    });
+    // Links open when the left button goes down on them (see eventFilter), with their text as
+    // shown; the browser's own click handling stays off.
     connect(m_chat, &QWidget::customContextMenuRequested, this, &frmChn::showChatMenu);
     m_chat->viewport()->installEventFilter(this);
 
@@ -140,8 +128,13 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_cboMsg->lineEdit()->setMaxLength(900);
     m_cboMsg->setFont(chatFont);
     m_cboMsg->setStyleSheet(colorSheet("QComboBox", color(17), color(6)));
+    // What is sent is what was typed: no inline completion from the history, and Enter, Tab and
+    // the arrow keys are taken before the combo box's own handling (which would pick a history
+    // entry that matches regardless of case, or move the focus). Keys reach the combo box first
+    // (the line edit's focus proxy), the line edit only when it has the focus itself.
+    m_cboMsg->setCompleter(nullptr);
+    m_cboMsg->installEventFilter(this);
     m_cboMsg->lineEdit()->installEventFilter(this);
-    connect(m_cboMsg->lineEdit(), &QLineEdit::returnPressed, this, &frmChn::enterLine);
     connect(m_cboMsg->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
         m_typedText = t;
         m_historyShown = -1;
@@ -360,6 +353,7 @@ void frmChn::UpdateSettings() {
     const auto p = profile();
     m_showJoinLeave = p->ShowJoinLeave;
     m_notifyFlash = p->NotifyFlash;
+    m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
 }
 
 void frmChn::LoadRules() {
@@ -636,7 +630,7 @@ ChannelInputContext frmChn::inputContext() {
     c.lastJoined = m_lastJoined;
     c.selectedUser = selectedUser();
     c.selectedIP = selectedBanEntry();
-    c.localIP = e ? localIP(*e) : QString();
+    c.localIP = e ? e->LocalIP() : QString();
     c.inputText = m_cboMsg->currentText();
     c.ownLevel = m_ownLevel;
     c.numChannels = m_frame ? m_frame->NumChannels() : 1;
@@ -686,7 +680,8 @@ void frmChn::completeNick() {
 
 void frmChn::useButton(const QString& tag) {
     m_ctx = inputContext();
-    execute(m_input->useButton(tag, tickNow()));
+    NorvoEngine* e = engine();
+    execute(m_input->useButton(tag, e ? e->platform().tickCount() : 0));
     m_cboMsg->setFocus();
 }
 
@@ -1070,14 +1065,19 @@ void frmChn::addFavorite() {
         }
     }
     profile()->AddFavorite(fav);
-    // TODO: tell the channel list window to refresh its favourites once the frame offers it.
+    if (m_frame)
+        m_frame->FavoritesChanged();
 }
 
 // --- keys, activation, closing ---
 
 bool frmChn::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_cboMsg->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == m_cboMsg || watched == m_cboMsg->lineEdit()) && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            enterLine();
+            return true;
+        }
         if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
             const Completion c =
                 CompleteNick(m_cboMsg->lineEdit()->text(), m_cboMsg->lineEdit()->cursorPosition(), m_users);
@@ -1120,6 +1120,14 @@ bool frmChn::eventFilter(QObject* watched, QEvent* event) {
         }
         if (key->key() == Qt::Key_Tab)
             return true;
+    }
+    if (watched == m_chat->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        QString link = m_display->linkAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && !link.isEmpty() && m_frame) {
+            m_frame->OpenURL(link);
+            return true;
+        }
     }
     if (watched == m_chat->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -111,6 +111,8 @@ public:
     virtual void ChnInfo(const QString& strChannel) = 0;
     virtual void NoSuchChannel(const QString& strChannel) = 0;
     virtual void DisplayUserInfo(const QString& strNick, const QString& strIP, const QString& strIdle) = 0;
+    // The current profile's favourites changed elsewhere (a channel window added one).
+    virtual void UpdateFavorites() {}
 };
 
 class FriendsWindow : public ToolWindow {
@@ -215,6 +217,8 @@ public:
     virtual bool IsActive() const = 0;
     // The frame as owner of tool windows.
     virtual QWidget* frameWidget() = 0;
+    // A window changed the current profile's favourites; an open channel list shows them anew.
+    virtual void FavoritesChanged() {}
 
 protected:
     static inline MainFrame* s_instance = nullptr;

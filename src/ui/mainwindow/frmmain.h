@@ -97,6 +97,10 @@ public:
     void setVip(bool vip) override;
     void updateNotice(qint32 lBuild, const QString& strMsg) override;
     ChannelListWindow* channelListWindow(bool create) override;
+    void FavoritesChanged() override {
+        if (ChannelListWindow* w = channelListWindow(false))
+            w->UpdateFavorites();
+    }
     FriendsWindow* friendsWindow(bool create) override;
     UsersWindow* usersWindow(bool create) override;
     AwayWindow* awayWindow() override;
