@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -113,8 +114,17 @@ int main(int argc, char** argv) {
     int messages = 0, floods = 0, joins = 0, leaves = 0;
     QObject::connect(&engine, &NorvoEngine::evChnMsg, &engine, [&messages] { ++messages; });
     QObject::connect(&engine, &NorvoEngine::evFlooding, &engine, [&floods] { ++floods; });
-    QObject::connect(&engine, &NorvoEngine::evChnJoin, &engine, [&joins] { ++joins; });
-    QObject::connect(&engine, &NorvoEngine::evChnLeave, &engine, [&leaves] { ++leaves; });
+    // The most users the window's list held (the scenario's users leave again after the sync point).
+    qsizetype peakUsers = 0;
+    QPointer<frmChn> shown;
+    auto countUsers = [&] {
+        if (!shown)
+            shown = window();
+        if (shown)
+            peakUsers = qMax(peakUsers, shown->users().count());
+    };
+    QObject::connect(&engine, &NorvoEngine::evChnJoin, &engine, [&] { ++joins, countUsers(); });
+    QObject::connect(&engine, &NorvoEngine::evChnLeave, &engine, [&] { ++leaves, countUsers(); });
 
     QTcpSocket admin;
     admin.connectToHost(QStringLiteral("127.0.0.1"), server.admin);
@@ -141,9 +151,10 @@ int main(int argc, char** argv) {
     const double wallS = wall.elapsed() / 1000.0;
     const double cpuS = cpuSeconds() - cpu0;
 
-    std::printf("scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d users=%d\n",
-                crowd ? "crowd" : "flood", log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
-                win->display().lineCount(), int(win->users().count()));
+    std::printf(
+        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d peak_users=%d\n",
+        crowd ? "crowd" : "flood", log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
+        win->display().lineCount(), int(peakUsers));
     std::printf("  events: messages=%d flooding=%d joins=%d leaves=%d\n", messages, floods, joins, leaves);
     if (log)
         std::printf("  log: %lld bytes\n", qlonglong(QFileInfo(win->logPath()).size()));
