@@ -2,7 +2,9 @@
 
 #include "support/norvoerror.h"
 
+#include <QCoreApplication>
 #include <QTcpSocket>
+#include <QTimer>
 
 QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
 
@@ -107,11 +109,17 @@ void QtTcpSocket::detach() {
     QTcpSocket* s = m_socket;
     m_socket = nullptr;
     disconnect(s, nullptr, this, nullptr);
-    s->setParent(nullptr);
+    // Held by the application while it lingers, so that it goes with the program at the latest.
+    s->setParent(QCoreApplication::instance());
     if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) {
-        // Let the last lines (the "e" of a disconnect) reach the peer, then go.
+        // Let the last lines (the "e" of a disconnect) reach the peer, then go; a peer that
+        // does not read gets a limited time, not our memory for good.
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         QObject::connect(s, &QTcpSocket::errorOccurred, s, &QObject::deleteLater);
+        QTimer::singleShot(s_lingerMs, s, [s] {
+            s->abort();
+            s->deleteLater();
+        });
         s->disconnectFromHost();
         if (s->state() == QAbstractSocket::UnconnectedState)
             s->deleteLater();

@@ -22,6 +22,9 @@ public:
     State state() const override;
     QString localAddress() const override;
 
+    // How long a closed connection may take to hand its last bytes to the peer (default 10 s).
+    static void setLingerLimit(int ms) { s_lingerMs = ms; }
+
     // The Winsock number and text for a Qt socket error.
     static int winsockError(QAbstractSocket::SocketError error);
     static QString winsockText(int number);
@@ -35,4 +38,5 @@ private:
     QPointer<QTcpSocket> m_socket;
     bool m_failed = false;
     bool m_peerClosed = false;
+    static inline int s_lingerMs = 10000;
 };

@@ -3,6 +3,7 @@
 #include "support/norvoerror.h"
 
 #include <memory>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -56,6 +57,7 @@ private slots:
     void refusedConnection();
     void closeFlushesPendingBytes();
     void closeAfterBytesLeftTheBuffer();
+    void peerThatNeverReadsGetsLimitedTime();
     void noSignalsAfterClose();
     void writeWhenNotConnectedThrows();
     void connectWhileOpenThrows();
@@ -201,6 +203,23 @@ void TestQtTcpSocket::closeAfterBytesLeftTheBuffer() {
     socket.close();
     got += readUntilClosed(peer);
     QCOMPARE(got, QByteArray("e\n"));
+}
+
+void TestQtTcpSocket::peerThatNeverReadsGetsLimitedTime() {
+    QtTcpSocket::setLingerLimit(300);
+    auto lingering = [] { return QCoreApplication::instance()->findChildren<QTcpSocket*>().size(); };
+    {
+        QtTcpSocket socket;
+        QTcpSocket* peer = connectToServer(socket);
+        QVERIFY(peer);
+        peer->setReadBufferSize(1); // the peer takes (almost) nothing
+        // More than the kernel's loopback buffers hold, so bytes stay queued on our side.
+        socket.write(QByteArray(64 * 1024 * 1024, 'x'));
+        socket.close();
+        QCOMPARE(lingering(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(lingering(), 0, 5000);
+    }
+    QtTcpSocket::setLingerLimit(10000);
 }
 
 void TestQtTcpSocket::noSignalsAfterClose() {
