@@ -138,8 +138,10 @@ bool NorvoEngine::Initialize(const QString& rstrUsername, const QString& rstrPas
     m_serverName = rstrServer;
     m_httpServer = rstrHTTPServer;
     m_remotePort = iPort;
-    m_autoJoinMsg = rstrAutoJoinMsg;
-    m_autoLeaveMsg = rstrAutoLeaveMsg;
+    // Like the property setters: a text with "#" or a line break would end its field or start
+    // a second command line, so it is not used.
+    m_autoJoinMsg = wire::isLegalArg(rstrAutoJoinMsg) ? rstrAutoJoinMsg : QString();
+    m_autoLeaveMsg = wire::isLegalArg(rstrAutoLeaveMsg) ? rstrAutoLeaveMsg : QString();
     m_agent->Cookies.Clear();
     QString agentText = UserAgentText();
     agentText.chop(1);
@@ -430,7 +432,8 @@ void NorvoEngine::dropReceiveBuffer() {
     // one. Inside a pass the current line is still in use: the pass drops the rest itself.
     m_pending.clear();
     m_pendingDiscard = false;
-    m_pendingOverLong = 0;
+    m_pendingDropped.clear();
+    m_cutterTailDropped = false;
     if (m_receiveBusy)
         m_dropBuffered = true;
     else

@@ -356,9 +356,10 @@ private:
 
     // Receive side.
     LineCutter m_cutter;
-    QByteArray m_pending;          // bytes that arrived while a pass was dispatching
-    bool m_pendingDiscard = false; // dropping an over-long line's rest among those bytes
-    int m_pendingOverLong = 0;     // over-long lines dropped from them, not yet reported
+    QByteArray m_pending;              // bytes that arrived while a pass was dispatching
+    bool m_pendingDiscard = false;     // dropping an over-long line's rest among those bytes
+    QList<qsizetype> m_pendingDropped; // where in them over-long lines were dropped (to report)
+    bool m_cutterTailDropped = false;  // the over-long line began in the cutter's unfinished tail
     bool m_receiveBusy = false;
     bool m_dropBuffered = false; // a reset during the pass: drop the old connection's lines
     bool m_channelListBusy = false;

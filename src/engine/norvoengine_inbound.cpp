@@ -86,8 +86,8 @@ void NorvoEngine::onDataArrival(qint64 bytesTotal) {
     try {
         bytes = m_socket->readAll();
     } catch (const NorvoError& e) {
+        // Reported, and the pass goes on with what is already buffered.
         emit evError(2, u"Socket.Read critical error! (" + e.description() + u')', false);
-        return;
     }
     norvo32::SafeChars(bytes);
     if (m_receiveBusy) {
@@ -112,9 +112,14 @@ void NorvoEngine::holdPending(QByteArrayView bytes) {
     m_pending.append(bytes.data(), bytes.size());
     const qsizetype lastLf = m_pending.lastIndexOf('\n');
     if (m_pending.size() - (lastLf + 1) > LineCutter::MaxLineLength) {
+        // Without a line feed among the held bytes (and no dropped line before), the line began
+        // in the cutter's unfinished tail: that goes too, once the pass has taken the complete
+        // lines before it.
+        if (lastLf < 0 && m_pendingDropped.isEmpty())
+            m_cutterTailDropped = true;
         m_pending.truncate(lastLf + 1);
         m_pendingDiscard = true;
-        ++m_pendingOverLong;
+        m_pendingDropped.append(m_pending.size());
     }
 }
 
@@ -125,12 +130,24 @@ void NorvoEngine::receivePass() {
         QByteArrayView line;
         const LineCutter::Result r = m_cutter.next(line);
         if (r == LineCutter::Result::None) {
-            // Lines dropped from held bytes are reported after the lines held before them.
             for (; overLongDue > 0; --overLongDue)
                 reportOverLongLine();
+            if (std::exchange(m_cutterTailDropped, false))
+                m_cutter.clear();
+            if (!m_pendingDropped.isEmpty()) {
+                // Held lines up to a dropped one first, then its report, then what followed it.
+                const qsizetype at = m_pendingDropped.takeFirst();
+                for (qsizetype& later : m_pendingDropped)
+                    later -= at;
+                if (at > 0) {
+                    m_cutter.append(QByteArrayView(m_pending).first(at));
+                    m_pending.remove(0, at);
+                }
+                overLongDue = 1;
+                continue;
+            }
             if (m_pending.isEmpty())
                 break;
-            overLongDue = std::exchange(m_pendingOverLong, 0);
             m_cutter.take(std::exchange(m_pending, QByteArray()));
             continue;
         }

@@ -65,12 +65,9 @@ QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd) {
 }
 
 qint32 toInt(QByteArrayView text) {
+    // Leading digits only: a sign is not a digit, so "-1" reads as 0 (rights of -1 would set
+    // every bit).
     qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
     qint64 value = 0;
     constexpr qint64 limit = qint64(std::numeric_limits<qint32>::max()) + 1;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -78,8 +75,6 @@ qint32 toInt(QByteArrayView text) {
         if (value > limit)
             value = limit;
     }
-    if (negative)
-        return qint32(-value);
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 

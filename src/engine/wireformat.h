@@ -34,8 +34,7 @@ qsizetype splitAll(qsizetype start, QByteArrayView text, Fields& out, char sep =
 // rest when `toEnd`, else nothing.
 QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd = true);
 
-// The numeric value of the leading digits (an optional "-" before them), saturated to 32 bits;
-// 0 when there are none.
+// The numeric value of the leading digits, saturated to 32 bits; 0 when there are none.
 qint32 toInt(QByteArrayView text);
 
 // A byte string as text: one character per byte.

@@ -22,6 +22,8 @@ private slots:
     void lineAtTheCapIsDispatched();
     void bytesDuringAPassJoinThatPass();
     void overLongLineDuringAPassIsCapped();
+    void overLongLineStartedBeforeAPassIsDroppedWhole_data();
+    void overLongLineStartedBeforeAPassIsDroppedWhole();
     void failureInAHandlerDropsOnlyThatLine();
     void resetDropsTheUnfinishedLine();
     void serverEndDropsTheRestOfTheArrival();
@@ -401,6 +403,35 @@ void TestInbound::overLongLineDuringAPassIsCapped() {
     QCOMPARE(fx.log.take(),
              (QStringList{"Ping(1)", "Ping(2)",
                           "Error(4|PROTO: line longer than 1048576 bytes dropped|false)", "Ping(3)"}));
+}
+
+void TestInbound::overLongLineStartedBeforeAPassIsDroppedWhole_data() {
+    QTest::addColumn<bool>("restDuringThePass");
+    QTest::newRow("rest after the pass") << false;
+    QTest::newRow("rest during the pass") << true;
+}
+
+void TestInbound::overLongLineStartedBeforeAPassIsDroppedWhole() {
+    // The line's first byte came with the line before it; the rest (over the cap) comes while a
+    // handler waits. None of it may end up in front of a later line.
+    QFETCH(bool, restDuringThePass);
+    EngineFixture fx;
+    bool once = true;
+    QObject::connect(&fx.engine, &NorvoEngine::evPing, &fx.log, [&](const QString&) {
+        if (!std::exchange(once, false))
+            return;
+        const QByteArray piece(64 * 1024, 'x');
+        for (int i = 0; i < 20; ++i)
+            fx.feed(piece);
+        if (restDuringThePass)
+            fx.feed("xx\nJ3\n");
+    });
+    fx.feed("J1\nJ");
+    if (!restDuringThePass)
+        fx.feed("xx\nJ3\n");
+    QCOMPARE(
+        fx.log.take(),
+        (QStringList{"Ping(1)", "Error(4|PROTO: line longer than 1048576 bytes dropped|false)", "Ping(3)"}));
 }
 
 void TestInbound::failureInAHandlerDropsOnlyThatLine() {

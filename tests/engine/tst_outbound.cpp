@@ -327,6 +327,12 @@ void TestOutbound::autoTextsTakeOnlyLegalValues() {
     engine.setAutoLeaveMsg(QStringLiteral("a\rb"));
     QCOMPARE(engine.AutoJoinMsg(), QStringLiteral("Hallo"));
     QCOMPARE(engine.AutoLeaveMsg(), QStringLiteral("Bye"));
+    // The login's texts too: a line feed would send the rest as a command of its own.
+    QVERIFY(engine.Initialize("Me", "pw", "127.0.0.1", "127.0.0.1", 3003, "hi\neEvil", "a#b"));
+    QCOMPARE(engine.AutoJoinMsg(), QString());
+    QCOMPARE(engine.AutoLeaveMsg(), QString());
+    QVERIFY(engine.Initialize("Me", "pw", "127.0.0.1", "127.0.0.1", 3003, "Hallo @CHANNEL@", "Bye"));
+    QCOMPARE(engine.AutoJoinMsg(), QStringLiteral("Hallo @CHANNEL@"));
 }
 
 void TestOutbound::nothingSentWhenNotConnected() {

@@ -121,9 +121,9 @@ void TestWireFormat::toInt_data() {
     QTest::newRow("leading digits") << QByteArray("12abc") << 12;
     QTest::newRow("no digits") << QByteArray("abc") << 0;
     QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("negative") << QByteArray("-7") << -7;
+    // A sign is not a digit: rights of "-1" must not set every bit.
+    QTest::newRow("minus sign") << QByteArray("-7") << 0;
     QTest::newRow("too large") << QByteArray("99999999999999999999") << std::numeric_limits<qint32>::max();
-    QTest::newRow("too small") << QByteArray("-99999999999999999999") << std::numeric_limits<qint32>::min();
 }
 
 void TestWireFormat::toInt() {
