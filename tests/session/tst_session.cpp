@@ -96,12 +96,13 @@ void TestSession::initializeRejectsAnIllegalNick() {
     QCOMPARE(s.engine.ServerName(), QStringLiteral("chat.test"));
     QCOMPARE(s.engine.HTTPServer(), QStringLiteral("web.test:8080"));
     QCOMPARE(s.engine.RemotePort(), quint16(3003));
-    // The automatic texts skip their setters' check in Initialize.
+    // The automatic texts pass their setters' check in Initialize too: an illegal one is not used.
     QVERIFY(s.engine.Initialize(QStringLiteral("Bob"), QString(), QStringLiteral("c"), QStringLiteral("w"),
                                 3001, QStringLiteral("a#b"), QStringLiteral("bye")));
-    QCOMPARE(s.engine.AutoJoinMsg(), QStringLiteral("a#b"));
+    QCOMPARE(s.engine.AutoJoinMsg(), QString());
+    QCOMPARE(s.engine.AutoLeaveMsg(), QStringLiteral("bye"));
     s.engine.setAutoJoinMsg(QStringLiteral("x#y"));
-    QCOMPARE(s.engine.AutoJoinMsg(), QStringLiteral("a#b"));
+    QCOMPARE(s.engine.AutoJoinMsg(), QString());
     QVERIFY(s.log.events.isEmpty());
 }
 
