@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace {
 
@@ -74,6 +76,8 @@ private slots:
     void controlStateEnablesCommands();
     void childRegistry();
     void tabClickHidesAndShows();
+    void tabStripIgnoresOtherButtonsWheelAndKeys();
+    void namesWithAmpersandShowAsTyped();
     void cyclingKeys();
     void statusLogKeepsNewest256Lines();
     void statusLogCloseOnlyHides();
@@ -167,6 +171,48 @@ void TestFrame::tabClickHidesAndShows() {
     QVERIFY(status->isVisible());
 }
 
+void TestFrame::tabStripIgnoresOtherButtonsWheelAndKeys() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+Lobby#a#Me#x#2##1.2.3.4\n");
+    QMdiSubWindow* lobby = f.frame.subWindow(QStringLiteral("C Lobby"));
+    QVERIFY(lobby);
+    f.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+    QTabBar* bar = f.frame.taskbar();
+    // A left press on a background tab brings its window up and selects the tab.
+    f.frame.mdiArea()->setActiveSubWindow(f.frame.subWindow(QStringLiteral("I status")));
+    QCOMPARE(bar->currentIndex(), 0);
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QVERIFY(lobby->isVisible());
+    QCOMPARE(bar->currentIndex(), 1);
+    // The middle button, the wheel and the arrow keys change nothing.
+    QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(1).center());
+    QVERIFY(lobby->isVisible());
+    QWheelEvent wheel(bar->tabRect(0).center(), bar->mapToGlobal(bar->tabRect(0).center()), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(bar, &wheel);
+    QTest::keyClick(bar, Qt::Key_Left);
+    QCOMPARE(bar->currentIndex(), 1);
+    QVERIFY(lobby->isVisible());
+}
+
+void TestFrame::namesWithAmpersandShowAsTyped() {
+    QCOMPARE(frame::MenuText(QStringLiteral("R&B & Soul")), QStringLiteral("R&&B && Soul"));
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+R&B#a#Me#x#2##1.2.3.4\n");
+    QCOMPARE(f.frame.taskbar()->tabText(1), QStringLiteral("R&&B"));
+    // Server text in the tips pane is never markup.
+    f.frame.updateNotice(9999, QStringLiteral("WARN:<b>fett</b>"));
+    QStringList shown;
+    for (const QLabel* l : f.frame.tipsPane()->findChildren<QLabel*>())
+        if (l->textFormat() == Qt::PlainText)
+            shown << l->text();
+    QVERIFY(shown.contains(QStringLiteral("<b>fett</b>")));
+}
+
 void TestFrame::cyclingKeys() {
     FrameFixture f;
     f.online();
@@ -235,6 +281,24 @@ void TestFrame::notepadWritesProfile() {
     QCoreApplication::processEvents();
     QVERIFY(!f.frame.childKeys().contains(QStringLiteral("I notepad")));
     QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
+    // ...and the next "notepad" opens it again, with the profile's text.
+    f.frame.ToolbarClick(QStringLiteral("notepad"));
+    QCoreApplication::processEvents();
+    QVERIFY(f.frame.childKeys().contains(QStringLiteral("I notepad")));
+    QVERIFY(f.frame.subWindow(QStringLiteral("I notepad"))->isVisible());
+    QCOMPARE(frmNotepad::instance()->editor()->toPlainText().size(), frmNotepad::MaxChars);
+    // Another profile under the open notepad: its own notes show, and typing keeps them.
+    auto other = f.frame.App().NewProfile();
+    QVERIFY(other->Initialize(QStringLiteral("Other"), QString()));
+    other->Notepad = QStringLiteral("Andere");
+    f.frame.App().AddProfile(other);
+    f.frame.App().SetCurrentProfile(other);
+    QPlainTextEdit* reopened = frmNotepad::instance()->editor();
+    QCOMPARE(reopened->toPlainText(), QStringLiteral("Andere"));
+    reopened->moveCursor(QTextCursor::End);
+    QTest::keyClicks(reopened, QStringLiteral("!"));
+    QCOMPARE(other->Notepad, QStringLiteral("Andere!"));
+    QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
 }
 
 void TestFrame::linksOpenOnlySafeSchemes() {
@@ -247,8 +311,8 @@ void TestFrame::linksOpenOnlySafeSchemes() {
     QCOMPARE(url, QStringLiteral("http://www.example.org/x"));
     f.frame.OpenURL(QStringLiteral("mailto:a@b.de"));
     f.frame.OpenURL(QStringLiteral("ftp://files.example.org/"));
-    QCOMPARE(catcher.urls, QStringList({"http://www.example.org/x", "mailto:a@b.de"}));
-    QVERIFY(f.statusText().contains(QStringLiteral("Refused to open ftp://files.example.org/")));
+    QCOMPARE(catcher.urls,
+             QStringList({"http://www.example.org/x", "mailto:a@b.de", "ftp://files.example.org/"}));
     // The profile link carries the nickname's bytes in hexadecimal.
     f.frame.OpenProfile(QStringLiteral("abc"));
     QVERIFY(catcher.urls.last().endsWith(QStringLiteral("whois?hn=616263")));

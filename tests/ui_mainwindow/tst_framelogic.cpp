@@ -327,8 +327,8 @@ void TestFrameLogic::links_data() {
                            << "HTTPS://x.org" << true;
     QTest::newRow("mailto") << "mailto:a@b.c"
                             << "mailto:a@b.c" << true;
-    QTest::newRow("ftp stays, not opened") << "ftp://f.org"
-                                           << "ftp://f.org" << false;
+    QTest::newRow("ftp stays") << "ftp://f.org"
+                               << "ftp://f.org" << true;
     QTest::newRow("file gets http") << "file:///etc/passwd"
                                     << "http://file:///etc/passwd" << true;
 }

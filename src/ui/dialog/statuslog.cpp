@@ -143,18 +143,12 @@ frmNotepad::frmNotepad(MainFrame* frame, QWidget* parent) : QWidget(parent), m_f
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fill(this, txtNote);
-    if (NorvoProfile* p = currentProfile(m_frame)) {
-        txtNote->setPlainText(p->Notepad.left(MaxChars));
-        const NorvoFont f = p->Font();
-        QFont font(f.Name);
-        if (f.Size > 0)
-            font.setPointSizeF(f.Size);
-        font.setBold(f.Bold);
-        font.setItalic(f.Italic);
-        txtNote->setFont(font);
-    }
-    m_lastGood = txtNote->toPlainText();
+    loadProfile();
     connect(txtNote, &QPlainTextEdit::textChanged, this, &frmNotepad::textChanged);
+    // Another login under an open notepad: show that profile's notes (never write the old ones
+    // into it).
+    if (m_frame)
+        connect(&m_frame->App(), &NorvoApplication::ProfileChanged, this, &frmNotepad::loadProfile);
     resize(twips(6640), twips(4600));
     s_instance = this;
     if (m_frame) {
@@ -169,6 +163,22 @@ frmNotepad::frmNotepad(MainFrame* frame, QWidget* parent) : QWidget(parent), m_f
 frmNotepad::~frmNotepad() {
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+void frmNotepad::loadProfile() {
+    const QSignalBlocker block(txtNote);
+    NorvoProfile* p = currentProfile(m_frame);
+    txtNote->setPlainText(p ? p->Notepad.left(MaxChars) : QString());
+    if (p) {
+        const NorvoFont f = p->Font();
+        QFont font(f.Name);
+        if (f.Size > 0)
+            font.setPointSizeF(f.Size);
+        font.setBold(f.Bold);
+        font.setItalic(f.Italic);
+        txtNote->setFont(font);
+    }
+    m_lastGood = txtNote->toPlainText();
 }
 
 void frmNotepad::textChanged() {

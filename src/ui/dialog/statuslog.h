@@ -70,6 +70,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void loadProfile();
     void textChanged();
 
     MainFrame* m_frame;

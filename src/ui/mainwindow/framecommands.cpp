@@ -264,7 +264,7 @@ void frmMain::fillLoginMenu(QMenu* menu) {
     menu->addSeparator();
     for (const auto& e : m_app->Profiles) {
         const QString name = e.value->Name();
-        QAction* a = menu->addAction(name);
+        QAction* a = menu->addAction(frame::MenuText(name));
         a->setObjectName(name);
         connect(a, &QAction::triggered, this, [this, name] { DropDownClick(QStringLiteral("login"), name); });
     }
@@ -289,7 +289,7 @@ void frmMain::fillFavouritesMenu(QMenu* menu) {
             const NorvoChannel* known = m_engine->Channels().find(name);
             caption += u" (" + QString::number(known ? known->CurUsers : 0) + u')';
         }
-        QAction* a = menu->addAction(caption);
+        QAction* a = menu->addAction(frame::MenuText(caption));
         a->setObjectName(u"f_" + name);
         connect(a, &QAction::triggered, this,
                 [this, name] { DropDownClick(QStringLiteral("favs"), u"f_" + name); });

@@ -277,8 +277,12 @@ QString CompleteUrl(const QString& url) {
     return u"http://" + url;
 }
 
+QString MenuText(QString name) {
+    return name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 bool MayOpenUrl(const QString& completedUrl) {
-    for (const char* prefix : {"http://", "https://", "mailto:"}) {
+    for (const char* prefix : {"http://", "https://", "ftp://", "mailto:"}) {
         if (completedUrl.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
             return true;
     }

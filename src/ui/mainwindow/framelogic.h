@@ -126,7 +126,10 @@ private:
 
 // Puts "http://" in front of a text that does not begin with http://, https://, ftp:// or mailto:.
 QString CompleteUrl(const QString& url);
-// Only these are handed to the desktop: http, https and mailto.
+// A name (channel, profile, window caption) as the text of a tab or menu item: "&" shown as
+// itself rather than marking a shortcut.
+QString MenuText(QString name);
+// Only these are handed to the desktop: http, https, ftp and mailto.
 bool MayOpenUrl(const QString& completedUrl);
 // "whois?hn=" + the nickname's Windows-1252 bytes as upper-case hex.
 QString ProfilePath(const QString& nick);

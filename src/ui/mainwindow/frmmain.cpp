@@ -222,10 +222,7 @@ void frmMain::buildTaskbar() {
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setElideMode(Qt::ElideRight);
     m_tabs->installEventFilter(this);
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0)
-            TabClick(index + 1, Qt::LeftButton);
-    });
+    m_tabs->setFocusPolicy(Qt::NoFocus); // arrow keys must not move the selection on their own
 
     m_taskbarMenu = new QMenu(this);
     const struct {
@@ -289,7 +286,9 @@ int frmMain::tabIndex(const QString& key) const {
 }
 
 QString frmMain::activeKey() const {
-    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    // The window in front, also while the frame or a tool window has the focus (activeSubWindow
+    // is empty then).
+    QMdiSubWindow* active = m_mdi->currentSubWindow();
     if (!active || active->isHidden())
         return QString();
     for (auto it = m_subs.cbegin(); it != m_subs.cend(); ++it) {
@@ -320,7 +319,8 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
         if (m_children.contains(key))
             removeChild(key);
     });
-    const int index = m_tabs->addTab(xForm->Title().isEmpty() ? w->windowTitle() : xForm->Title());
+    const int index =
+        m_tabs->addTab(frame::MenuText(xForm->Title().isEmpty() ? w->windowTitle() : xForm->Title()));
     m_tabs->setTabData(index, key);
     if (icon > 0)
         m_tabs->setTabIcon(index, m_app->Icon(icon));
@@ -399,6 +399,8 @@ void frmMain::TabClick(int lTab, Qt::MouseButton button) {
                 sub->show();
             sub->raise();
             m_mdi->setActiveSubWindow(sub);
+            // The strip does not move its selection by itself (the press is taken from it).
+            m_tabs->setCurrentIndex(lTab - 1);
             if (ChildWindow* c = child(key))
                 c->Activate();
         }
@@ -536,8 +538,10 @@ void frmMain::processEvents() {
 
 void frmMain::closeTool(QPointer<QWidget>& w) {
     if (w) {
+        // Later, not now: this may run inside one of the window's own handlers (its "back" or
+        // "connect" button).
         w->close();
-        delete w.data();
+        w->deleteLater();
     }
     w = nullptr;
 }
@@ -557,7 +561,7 @@ void frmMain::OpenDialog(const QString& rstrNick) {
 void frmMain::OpenURL(QString& rstrURL) {
     rstrURL = frame::CompleteUrl(rstrURL);
     if (!frame::MayOpenUrl(rstrURL)) {
-        log(u"Refused to open " + rstrURL + u": only http, https and mailto links are opened");
+        log(u"Refused to open " + rstrURL + u": only http, https, ftp and mailto links are opened");
         return;
     }
     emit urlOpened(rstrURL);
@@ -755,7 +759,9 @@ void frmMain::ResetSession(bool bKeepDialogs) {
     if (frmRequest* r = frmRequest::pending())
         r->Cancel();
     closeToolWindows();
-    if (m_notepad)
+    if (QMdiSubWindow* sub = subWindow(QStringLiteral("I notepad")))
+        sub->close(); // deletes the notepad with it, so the next "notepad" opens a new one
+    else if (m_notepad)
         m_notepad->close();
 
     const KeyedList<ChannelWindow*> channels = m_windows.channels;
@@ -860,6 +866,9 @@ void frmMain::ShowLogin() {
 }
 
 void frmMain::ShowNotepad() {
+    // A notepad whose sub-window was closed is on its way out (deleted later with it).
+    if (m_notepad && !subWindow(QStringLiteral("I notepad")))
+        m_notepad = nullptr;
     if (!m_notepad)
         m_notepad = new frmNotepad(this);
     if (QMdiSubWindow* sub = subWindow(QStringLiteral("I notepad"))) {
@@ -915,16 +924,42 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == m_tabs) {
+        // The tab strip is driven by left and right presses only: the double-click event, the
+        // middle button, the wheel or the arrow keys would otherwise change the selected tab
+        // (or hide the window in front) behind TabClick's back.
+        if (event->type() == QEvent::Wheel || event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                return true;
+            default:
+                break;
+            }
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton) {
+                const int index = m_tabs->tabAt(me->position().toPoint());
+                if (index >= 0)
+                    TabClick(index + 1, Qt::LeftButton);
+                return true;
+            }
             if (me->button() == Qt::RightButton) {
                 const int index = m_tabs->tabAt(me->position().toPoint());
                 if (index >= 0) {
                     m_tabs->setCurrentIndex(index);
                     TabClick(index + 1, Qt::RightButton);
                 }
-                return true;
             }
+            return true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(event);
             if (me->button() == Qt::RightButton && m_tabs->currentIndex() >= 0) {
@@ -939,7 +974,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 if (e.value->widget() == w) {
                     const int index = tabIndex(e.key);
                     if (index >= 0 && event->type() == QEvent::WindowTitleChange)
-                        m_tabs->setTabText(index, w->windowTitle());
+                        m_tabs->setTabText(index, frame::MenuText(w->windowTitle()));
                     break;
                 }
             }

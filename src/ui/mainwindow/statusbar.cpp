@@ -82,6 +82,7 @@ FrameStatusBar::FrameStatusBar(std::function<QIcon(int)> icons, QWidget* parent)
     sl->setSpacing(4);
     m_statusIcon = new QLabel(status);
     m_statusText = new QLabel(status);
+    m_statusText->setTextFormat(Qt::PlainText);
     sl->addWidget(m_statusIcon);
     sl->addWidget(m_statusText, 1);
     status->setMinimumWidth(150);
@@ -91,6 +92,7 @@ FrameStatusBar::FrameStatusBar(std::function<QIcon(int)> icons, QWidget* parent)
     addWidget(m_lag);
 
     m_notice = new QLabel(this);
+    m_notice->setTextFormat(Qt::PlainText); // server text (nicknames) is never markup
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setMinimumWidth(1);
     m_notice->installEventFilter(this);
@@ -170,6 +172,7 @@ TipsPane::TipsPane(std::function<QIcon(int)> icons, QWidget* parent) : QFrame(pa
     bold.setBold(true);
     m_heading->setFont(bold);
     m_text = new QLabel(this);
+    m_text->setTextFormat(Qt::PlainText); // a "WARN:" text from the server shows as sent
     m_text->setWordWrap(true);
     texts->addWidget(m_heading);
     texts->addWidget(m_text);
