@@ -269,6 +269,8 @@ void TestFrame::notepadWritesProfile() {
     f.frame.ToolbarClick(QStringLiteral("notepad"));
     QVERIFY(frmNotepad::instance());
     QCOMPARE(f.frame.childKeys().last(), QStringLiteral("I notepad"));
+    // The window keeps the size it chose (6640 x 4600 twips), not the layout's smaller hint.
+    QCOMPARE(frmNotepad::instance()->size(), QSize(6640 / 15, 4600 / 15));
     QPlainTextEdit* note = frmNotepad::instance()->editor();
     QTest::keyClicks(note, QStringLiteral("Notiz"));
     QCOMPARE(profile->Notepad, QStringLiteral("Notiz"));

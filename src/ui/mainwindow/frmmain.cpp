@@ -308,8 +308,13 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
     const int icon = xForm->DefaultIcon();
     m_children.add(key, xForm);
     QWidget* w = xForm->widget();
+    // A window that chose its size keeps it inside the sub-window's frame (the MDI area would
+    // otherwise size it from its layout's hint).
+    const QSize chosen = w->testAttribute(Qt::WA_Resized) ? w->size() : QSize();
     QMdiSubWindow* sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    if (chosen.isValid())
+        sub->resize(sub->sizeHint() - w->sizeHint() + chosen);
     if (icon > 0)
         sub->setWindowIcon(m_app->Icon(icon));
     m_subs.insert(KeyedList<int>::fold(key), sub);
