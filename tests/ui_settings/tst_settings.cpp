@@ -6,13 +6,16 @@
 #include "ui/settings/frmlogin.h"
 #include "ui/settings/smalldialogs.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,10 +38,33 @@ public:
     }
 };
 
+// The real frame, remembering the message-box answers it is given.
+class RecordingFrame : public frmMain {
+public:
+    using frmMain::frmMain;
+    QList<QPair<int, int>> answers;
+    void MsgBoxCallback(int eMode, int eResult) override {
+        answers.append({eMode, eResult});
+        frmMain::MsgBoxCallback(eMode, eResult);
+    }
+};
+
+// Sends a key to whatever has the keyboard focus, as the user's keyboard does.
+void typeIntoFocus(const QString& text) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClicks(w, text);
+}
+void pressOnFocus(Qt::Key key) {
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClick(w, key);
+}
+
 struct Fixture {
     QTemporaryDir dir;
     FakePlatform platform;
-    frmMain frame{dir.path(), nullptr, &platform, false};
+    RecordingFrame frame{dir.path(), nullptr, &platform, false};
     Fixture() { QVERIFY(frame.Load()); }
     std::shared_ptr<NorvoProfile> addProfile(const QString& name, const QString& password, int server) {
         auto p = frame.App().NewProfile();
@@ -52,6 +78,15 @@ struct Fixture {
         frame.ShowLogin();
         return frame.findChild<frmLogin*>();
     }
+    // Opens the login window and waits until it is the active window, so that the keyboard
+    // focus is where a user would find it.
+    frmLogin* openActiveLogin() {
+        frmLogin* login = openLogin();
+        // A dialog counts as active while its owner is; wait for the dialog itself.
+        if (login && !QTest::qWaitFor([login] { return QApplication::activeWindow() == login; }))
+            return nullptr;
+        return login;
+    }
 };
 
 } // namespace
@@ -61,6 +96,11 @@ class TestSettings : public QObject {
 private slots:
     void loginEmpty();
     void loginFillsKnownProfile();
+    void loginNoCompletion();
+    void loginOtherCaseUsesExistingProfile();
+    void loginFocus();
+    void loginDestroyedWhileTyping();
+    void loginPasswordMask();
     void loginRefusesIllegalNick();
     void loginCreatesAndSavesProfile();
     void autoShowBox();
@@ -69,6 +109,9 @@ private slots:
     void requestColourDefault();
     void requestClosedByBox();
     void msgBoxCancelsRequest();
+    void msgBoxEscapeAnswersCancel();
+    void msgBoxShowsTextAsIs_data();
+    void msgBoxShowsTextAsIs();
     void credits();
 };
 
@@ -97,6 +140,87 @@ void TestSettings::loginFillsKnownProfile() {
     QTest::keyClick(login->cboNickname, Qt::Key_X);
     QCOMPARE(login->txtPassword->text(), QString());
     QVERIFY(!login->chkSavePassword->isChecked());
+}
+
+void TestSettings::loginNoCompletion() {
+    Fixture f;
+    f.addProfile(QStringLiteral("Anna"), QStringLiteral("geheim"), 1);
+    frmLogin* login = f.openActiveLogin();
+    QVERIFY(login);
+    // A new name that starts like a known one stays what was typed and takes nothing from it.
+    typeIntoFocus(QStringLiteral("An"));
+    QCOMPARE(login->cboNickname->currentText(), QStringLiteral("An"));
+    QCOMPARE(login->cboNickname->lineEdit()->selectedText(), QString());
+    QCOMPARE(login->txtPassword->text(), QString());
+    QVERIFY(!login->chkSavePassword->isChecked());
+    QCOMPARE(login->cboServer->currentIndex(), 0);
+    // Leaving the box keeps it too.
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(login->cboNickname->currentText(), QStringLiteral("An"));
+    QCOMPARE(login->txtPassword->text(), QString());
+}
+
+void TestSettings::loginOtherCaseUsesExistingProfile() {
+    Fixture f;
+    auto anna = f.addProfile(QStringLiteral("Anna"), QStringLiteral("geheim"), 1);
+    frmLogin* login = f.openActiveLogin();
+    QVERIFY(login);
+    typeIntoFocus(QStringLiteral("ANNA"));
+    QCOMPARE(login->cboNickname->currentText(), QStringLiteral("ANNA"));
+    QCOMPARE(login->txtPassword->text(), QStringLiteral("geheim"));
+    QCOMPARE(login->cboServer->currentIndex(), 1);
+
+    // Enter in the nickname box connects with the name as typed, using the existing profile.
+    pressOnFocus(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.frame.App().Profiles.size(), 1);
+    QCOMPARE(f.frame.App().CurrentProfile(), anna);
+    QCOMPARE(anna->Name(), QStringLiteral("Anna"));
+    QCOMPARE(anna->Password, QStringLiteral("geheim"));
+    QCOMPARE(f.frame.Norvo().Username(), QStringLiteral("ANNA"));
+    QCOMPARE(f.frame.Norvo().Password(), QStringLiteral("geheim"));
+    QCOMPARE(f.frame.ControlState(), 1);
+}
+
+void TestSettings::loginFocus() {
+    Fixture f;
+    frmLogin* login = f.openActiveLogin();
+    QVERIFY(login);
+    QCOMPARE(QApplication::focusWidget(), login->cboNickname);
+    // A full round of Tab never stops on the tab strip.
+    QSet<QWidget*> seen;
+    for (int i = 0; i < 12; ++i) {
+        pressOnFocus(Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        QVERIFY(w);
+        QVERIFY2(!qobject_cast<QTabBar*>(w), "the tab strip took the focus");
+        seen.insert(w);
+    }
+    QVERIFY(seen.contains(login->cboNickname));
+    QVERIFY(seen.contains(login->txtPassword));
+}
+
+void TestSettings::loginDestroyedWhileTyping() {
+    // The frame deletes an open login window when it goes (quitting with the window up); the
+    // nickname box then loses the focus and reports its text while the window is being torn down.
+    Fixture f;
+    f.addProfile(QStringLiteral("Anna"), QStringLiteral("geheim"), 1);
+    frmLogin* login = f.openActiveLogin();
+    QVERIFY(login);
+    typeIntoFocus(QStringLiteral("Anna"));
+    QCOMPARE(login->txtPassword->text(), QStringLiteral("geheim"));
+    delete login;
+    QVERIFY(!f.frame.findChild<frmLogin*>());
+}
+
+void TestSettings::loginPasswordMask() {
+    Fixture f;
+    frmLogin* login = f.openActiveLogin();
+    QVERIFY(login);
+    QCOMPARE(login->txtPassword->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(login->txtPassword, QStringLiteral("pw1"));
+    QCOMPARE(login->txtPassword->text(), QStringLiteral("pw1"));
+    QCOMPARE(login->txtPassword->displayText(), QStringLiteral("***"));
 }
 
 void TestSettings::loginRefusesIllegalNick() {
@@ -232,6 +356,39 @@ void TestSettings::msgBoxCancelsRequest() {
     QTest::mouseClick(box->cmdCancel, Qt::LeftButton);
     QVERIFY(!f.frame.App().MsgBoxPending);
     delete r;
+}
+
+void TestSettings::msgBoxEscapeAnswersCancel() {
+    Fixture f;
+    auto* box = new frmMsgBox(&f.frame, &f.frame);
+    QPointer<frmMsgBox> guard(box);
+    box->PopUp(3, QStringLiteral("Frage?"), QStringLiteral("Norvo Client"));
+    QVERIFY(QTest::qWaitFor([box] { return QApplication::activeWindow() == box; }));
+    pressOnFocus(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.frame.answers, (QList<QPair<int, int>>{{3, 2}}));
+    QVERIFY(!f.frame.App().MsgBoxPending);
+    QVERIFY(!guard || !guard->isVisible());
+}
+
+void TestSettings::msgBoxShowsTextAsIs_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("tags") << QStringLiteral("<b>fett</b> oder nicht");
+    QTest::newRow("entity") << QStringLiteral("<i>a &amp; b</i>");
+    QTest::newRow("plain") << QStringLiteral("Willst du?");
+}
+
+void TestSettings::msgBoxShowsTextAsIs() {
+    QFETCH(QString, text);
+    Fixture f;
+    auto* box = new frmMsgBox(&f.frame, &f.frame);
+    box->PopUp(0, text, QStringLiteral("Norvo Client"));
+    // What the label presents (and what a screen reader reads) is the text itself, not markup.
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(box->lblText);
+    QVERIFY(acc);
+    QCOMPARE(acc->text(QAccessible::Name), text);
+    QTest::mouseClick(box->cmdOK, Qt::LeftButton);
+    QCOMPARE(f.frame.answers, (QList<QPair<int, int>>{{0, 1}}));
 }
 
 void TestSettings::credits() {

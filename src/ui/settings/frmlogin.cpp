@@ -29,16 +29,21 @@ frmLogin::frmLogin(MainFrame* frame, QWidget* owner) : QDialog(owner), m_frame(f
     auto* tab = new QTabBar(this);
     tab->addTab(QStringLiteral("Verbinden"));
     tab->setDrawBase(true);
+    tab->setFocusPolicy(Qt::NoFocus); // a frame only: the nickname is what the user types first
 
     auto* fraUser = new QGroupBox(QStringLiteral("Benutzer"), this);
     cboNickname = new QComboBox(fraUser);
     cboNickname->setObjectName(QStringLiteral("cboNickname"));
     cboNickname->setEditable(true);
+    // No completion: it would turn a typed prefix into another profile's name (and fill in that
+    // profile's password), and its case-blind matching would replace the typed spelling on Enter.
+    cboNickname->setCompleter(nullptr);
     cboNickname->setInsertPolicy(QComboBox::NoInsert);
     cboNickname->setMinimumWidth(180);
     txtPassword = new QLineEdit(fraUser);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     chkSavePassword = new QCheckBox(QStringLiteral("Passwort &speichern"), fraUser);
     chkInvisible = new QCheckBox(QStringLiteral("nur Mail und Foren"), fraUser);
     auto* lblNick = new QLabel(QStringLiteral("&Nickname:"), fraUser);
@@ -109,6 +114,13 @@ frmLogin::frmLogin(MainFrame* frame, QWidget* owner) : QDialog(owner), m_frame(f
     connect(cboNickname, &QComboBox::textActivated, this, &frmLogin::nicknameChanged);
     connect(cmdConnect, &QPushButton::clicked, this, &frmLogin::Connect);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
+    cboNickname->setFocus();
+}
+
+frmLogin::~frmLogin() {
+    // Deleting a visible window takes the focus from the nickname box, which then reports its
+    // text again; by then this object is only half there.
+    cboNickname->disconnect(this);
 }
 
 void frmLogin::nicknameChanged(const QString& text) {

@@ -14,6 +14,7 @@ class frmLogin : public QDialog {
     Q_OBJECT
 public:
     frmLogin(MainFrame* frame, QWidget* owner);
+    ~frmLogin() override;
 
     QComboBox* cboNickname;
     QLineEdit* txtPassword;

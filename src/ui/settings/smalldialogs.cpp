@@ -185,6 +185,7 @@ frmMsgBox::frmMsgBox(MainFrame* frame, QWidget* owner) : QDialog(owner), m_frame
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
     lblText = new QLabel(this);
+    lblText->setTextFormat(Qt::PlainText); // the message may come from elsewhere: never markup
     lblText->setWordWrap(true);
     lblText->setMinimumWidth(260);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
@@ -222,6 +223,16 @@ void frmMsgBox::PopUp(int eMode, const QString& rstrMsg, const QString& rstrCapt
     activateWindow();
     QApplication::beep();
     QCoreApplication::processEvents();
+}
+
+void frmMsgBox::keyPressEvent(QKeyEvent* event) {
+    // Escape is the cancel button, so it answers like it; the dialog's own reject would only
+    // close the box and leave the question unanswered.
+    if (event->matches(QKeySequence::Cancel)) {
+        cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmMsgBox::answer(int result) {

@@ -57,6 +57,9 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void answer(int result);
     MainFrame* m_frame;
