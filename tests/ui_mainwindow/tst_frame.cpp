@@ -13,6 +13,7 @@
 #include "ui/settings/frmlogin.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
@@ -278,6 +279,16 @@ void TestFrame::notepadWritesProfile() {
     QTest::keyClicks(note, QStringLiteral("y"));
     QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
     QVERIFY(!profile->Notepad.contains(u'y'));
+    // A paste goes in as far as there is room; the text keeps non-breaking spaces and lines.
+    note->setPlainText(QString(frmNotepad::MaxChars - 3, u'x'));
+    note->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(QStringLiteral("12345"));
+    note->paste();
+    QCOMPARE(profile->Notepad.size(), frmNotepad::MaxChars);
+    QVERIFY(profile->Notepad.endsWith(QStringLiteral("x123")));
+    note->setPlainText(QStringLiteral("a\u00A0b\nc"));
+    QCOMPARE(profile->Notepad, QStringLiteral("a\u00A0b\nc"));
+    note->setPlainText(QString(frmNotepad::MaxChars, u'x'));
     // A session end closes the notepad; its text stays in the profile.
     f.frame.ResetSession(true);
     QCoreApplication::processEvents();

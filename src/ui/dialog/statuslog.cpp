@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -137,9 +138,40 @@ void frmStatus::closeEvent(QCloseEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // frmNotepad
 
+namespace {
+
+// The note as typed: toPlainText() would turn non-breaking spaces into plain ones.
+QString noteText(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// A pasted or dropped text goes in as far as the note's limit leaves room, like a text box
+// with a maximum length (the rest of a paste is cut off rather than the whole paste refused).
+class NoteEdit : public QPlainTextEdit {
+public:
+    NoteEdit(int maxChars, QWidget* parent) : QPlainTextEdit(parent), m_max(maxChars) {}
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText())
+            return;
+        const qsizetype used = noteText(this).size() - textCursor().selectedText().size();
+        const qsizetype room = qMax<qsizetype>(0, m_max - used);
+        insertPlainText(source->text().left(room));
+    }
+
+private:
+    int m_max;
+};
+
+} // namespace
+
 frmNotepad::frmNotepad(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
     setWindowTitle(Title());
-    txtNote = new QPlainTextEdit(this);
+    txtNote = new NoteEdit(MaxChars, this);
     txtNote->setObjectName(QStringLiteral("txtNote"));
     txtNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fill(this, txtNote);
@@ -178,11 +210,11 @@ void frmNotepad::loadProfile() {
         font.setItalic(f.Italic);
         txtNote->setFont(font);
     }
-    m_lastGood = txtNote->toPlainText();
+    m_lastGood = noteText(txtNote);
 }
 
 void frmNotepad::textChanged() {
-    QString text = txtNote->toPlainText();
+    QString text = noteText(txtNote);
     if (text.size() > MaxChars) {
         // The limit of the text box: what would go past it is not taken.
         const QSignalBlocker block(txtNote);
