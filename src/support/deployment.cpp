@@ -25,6 +25,9 @@ QString* field(Deployment& d, const QString& key) {
         {"faqUrl", &Deployment::faqUrl},
         {"whoisUrl", &Deployment::whoisUrl},
         {"traceUrl", &Deployment::traceUrl},
+        {"communityUrl", &Deployment::communityUrl},
+        {"smsUrl", &Deployment::smsUrl},
+        {"tutorialUrl", &Deployment::tutorialUrl},
         {"passwordKey", &Deployment::passwordKey},
     };
     for (const Entry& e : entries)

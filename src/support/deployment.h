@@ -16,6 +16,10 @@ struct Deployment {
     QString faqUrl = QStringLiteral("http://127.0.0.1:8080/client/faq");
     QString whoisUrl = QStringLiteral("http://127.0.0.1:8080/lookup/whois?query=");
     QString traceUrl = QStringLiteral("http://127.0.0.1:8080/lookup/trace?query=");
+    // The chat service's public site, its SMS page, and the tutorial site (Web and Help menus).
+    QString communityUrl = QStringLiteral("http://127.0.0.1:8080/");
+    QString smsUrl = QStringLiteral("http://127.0.0.1:8080/sms");
+    QString tutorialUrl = QStringLiteral("http://127.0.0.1:8080/client/tutorial");
     // 40 characters; scrambles stored passwords where no keyring is available.
     QString passwordKey = QStringLiteral("n0rv0-cl13nt-pr0f1l3-k3y-2026-de-FE-0036");
 

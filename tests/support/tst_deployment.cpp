@@ -15,7 +15,8 @@ bool sameSettings(const Deployment& a, const Deployment& b) {
            a.internationalChatHost == b.internationalChatHost &&
            a.internationalWebHost == b.internationalWebHost && a.makerHost == b.makerHost &&
            a.productUrl == b.productUrl && a.faqUrl == b.faqUrl && a.whoisUrl == b.whoisUrl &&
-           a.traceUrl == b.traceUrl && a.passwordKey == b.passwordKey;
+           a.traceUrl == b.traceUrl && a.communityUrl == b.communityUrl && a.smsUrl == b.smsUrl &&
+           a.tutorialUrl == b.tutorialUrl && a.passwordKey == b.passwordKey;
 }
 
 } // namespace
@@ -59,6 +60,7 @@ void TestDeployment::readsKeysOverDefaults() {
             "[deployment]\n"
             "GERMANWEBHOST=web.example.de:8443\n"
             "whoisUrl = \"http://lookup.example/whois?q=\"\n"
+            "smsUrl = https://chat.example.de/sms\n"
             "passwordKey = ;#=starts with odd characters\n"
             "unknownKey = ignored\n"
             "no equals sign here\n"
@@ -69,6 +71,7 @@ void TestDeployment::readsKeysOverDefaults() {
     QCOMPARE(d.germanChatHost, QStringLiteral("chat.example.de"));
     QCOMPARE(d.germanWebHost, QStringLiteral("web.example.de:8443"));
     QCOMPARE(d.whoisUrl, QStringLiteral("http://lookup.example/whois?q="));
+    QCOMPARE(d.smsUrl, QStringLiteral("https://chat.example.de/sms"));
     QCOMPARE(d.passwordKey, QStringLiteral(";#=starts with odd characters"));
     QCOMPARE(d.makerHost, Deployment().makerHost);
     QCOMPARE(d.internationalChatHost, Deployment().internationalChatHost);

@@ -472,18 +472,18 @@ void frmMain::MenuClick(const QString& key, int itemData) {
     } else if (key == QLatin1String("w_myprofile")) {
         OpenProfile(m_engine->Username());
     } else if (key == QLatin1String("w_sms")) {
-        OpenURL(dep.productUrl + u"sms");
+        OpenURL(dep.smsUrl);
     } else if (key == QLatin1String("h_faq")) {
         OpenURL(dep.faqUrl);
     } else if (key == QLatin1String("h_tutorial")) {
-        OpenURL(dep.productUrl + u"tutorial");
+        OpenURL(dep.tutorialUrl);
     } else if (key == QLatin1String("h_tip")) {
         m_tips->show();
         m_app->ShowTips = true;
     } else if (key == QLatin1String("h_web")) {
         OpenURL(dep.productUrl);
     } else if (key == QLatin1String("h_community")) {
-        OpenURL(u"http://" + ServerAddress(0).webHost + u'/');
+        OpenURL(dep.communityUrl);
     } else if (key == QLatin1String("h_credits")) {
         ShowCredits();
     }
