@@ -108,6 +108,7 @@ private slots:
     void requestModes();
     void requestColourDefault();
     void requestClosedByBox();
+    void requestCentredOverMainWindow();
     void msgBoxCancelsRequest();
     void msgBoxEscapeAnswersCancel();
     void msgBoxShowsTextAsIs_data();
@@ -338,6 +339,24 @@ void TestSettings::requestClosedByBox() {
     QVERIFY(!f.frame.App().RequestOK);
     QVERIFY(!f.frame.App().RequestPending);
     delete r;
+}
+
+void TestSettings::requestCentredOverMainWindow() {
+    Fixture f;
+    f.frame.setGeometry(100, 100, 900, 700);
+    f.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+    // Asked for by another window, in a mode with one row: centred over the main window at the
+    // size it shows with.
+    QWidget other;
+    other.setGeometry(0, 0, 200, 150);
+    other.show();
+    frmRequest r(f.frame.App(), &other);
+    r.Initialize(4);
+    r.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&r));
+    const QPoint off = r.geometry().center() - f.frame.geometry().center();
+    QVERIFY2(off.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
 }
 
 void TestSettings::msgBoxCancelsRequest() {

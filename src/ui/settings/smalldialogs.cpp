@@ -111,10 +111,15 @@ frmRequest::frmRequest(NorvoApplication& app, QWidget* owner) : QDialog(owner), 
         accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    if (owner && owner->isVisible()) {
-        adjustSize();
-        move(owner->geometry().center() - rect().center());
-    }
+}
+
+void frmRequest::showEvent(QShowEvent* event) {
+    // Centred over the main window (not whichever window asked), at the size the mode left.
+    adjustSize();
+    MainFrame* frame = MainFrame::instance();
+    if (QWidget* main = frame ? frame->frameWidget() : nullptr; main && main->isVisible())
+        move(main->geometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 frmRequest::~frmRequest() {
