@@ -162,7 +162,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     frame->close();
     frame.reset();
-    server.process.terminate();
-    server.process.waitForFinished(5000);
+    server.stop();
     return 0;
 }

@@ -104,7 +104,6 @@ private slots:
 private:
     // The server runs as its own process, as a user would start it.
     ServerProcess m_serverProcess;
-    QProcess& m_server = m_serverProcess.process;
     QTemporaryDir m_data;
     QString m_web, m_maker;
     quint16 m_chat = 0;
@@ -118,8 +117,7 @@ void TestCliE2E::initTestCase() {
 }
 
 void TestCliE2E::cleanupTestCase() {
-    m_server.kill();
-    m_server.waitForFinished(Wait);
+    m_serverProcess.stop();
 }
 
 void TestCliE2E::callsAndErrors() {

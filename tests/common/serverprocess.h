@@ -14,6 +14,19 @@ struct ServerProcess {
     quint16 chat = 0; // the second chat port (server choice 0)
     quint16 admin = 0;
 
+    ~ServerProcess() { stop(); }
+
+    // Asks the server to end, and ends it when it does not.
+    void stop() {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
     bool start(const QString& program, int waitMs) {
         process.start(program, {QStringLiteral("--port-base"), QStringLiteral("0")});
         if (!process.waitForStarted(waitMs))

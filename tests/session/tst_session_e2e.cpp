@@ -54,7 +54,6 @@ private:
 
     // The server runs as its own process, as a user would start it.
     ServerProcess m_serverProcess;
-    QProcess& m_server = m_serverProcess.process;
     QString m_web, m_maker;
     quint16 m_chat = 0;
     quint16 m_admin = 0;
@@ -69,8 +68,7 @@ void TestSessionE2E::initTestCase() {
 }
 
 void TestSessionE2E::cleanupTestCase() {
-    m_server.kill();
-    m_server.waitForFinished(Wait);
+    m_serverProcess.stop();
 }
 
 bool TestSessionE2E::login(User& u, const QString& nick, const QString& password, bool invisible) {

@@ -127,11 +127,7 @@ void TstChannelEndToEnd::cleanupTestCase() {
         m_frame->close();
         m_frame.reset();
     }
-    if (m_server.process.state() != QProcess::NotRunning) {
-        m_server.process.terminate();
-        if (!m_server.process.waitForFinished(5000))
-            m_server.process.kill();
-    }
+    m_server.stop();
     Deployment::setCurrent(m_savedDeployment);
 }
 

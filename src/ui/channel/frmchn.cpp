@@ -54,12 +54,6 @@ private:
     NorvoEngine& m_e;
 };
 
-// The friends list is a web call of the engine's session half, which may not be built yet.
-template <typename E> void friendAdd(E& e, const QString& nick) {
-    if constexpr (requires { e.FriendAdd(nick); })
-        e.FriendAdd(nick);
-}
-
 HighlightSettings highlightsOf(const NorvoProfile& p) {
     HighlightSettings h;
     h.usersEnabled = p.HighUsersEnabled;
@@ -883,7 +877,7 @@ void frmChn::execute(const QList<ChannelAction>& actions) {
             e->GetChnUserList(m_title);
             break;
         case A::FriendAdd:
-            friendAdd(*e, a0);
+            e->FriendAdd(a0);
             break;
         case A::ModuleMsg:
             e->ModuleMsg(a0, a1, a.type);
