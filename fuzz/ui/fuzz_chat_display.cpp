@@ -20,11 +20,11 @@
 //  - the RTF is 7-bit ASCII with balanced groups, and reading it back gives the document's text,
 //    colours and weight.
 #include "support/encoding.h"
-#include "ui/channel/chatcolor.h"
-#include "ui/channel/chatdisplay.h"
-#include "ui/channel/chatformatter.h"
-#include "ui/channel/chatlog.h"
-#include "ui/channel/rtfwriter.h"
+#include "ui/chat/chatcolor.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatformatter.h"
+#include "ui/chat/chatlog.h"
+#include "ui/chat/rtfwriter.h"
 
 #include <cctype>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
-#include "ui/channel/chatcolor.h"
+#include "ui/chat/chatcolor.h"
 
 #include <QApplication>
 #include <QClipboard>

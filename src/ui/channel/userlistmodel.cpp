@@ -1,6 +1,6 @@
 #include "ui/channel/userlistmodel.h"
 
-#include "ui/channel/chatcolor.h"
+#include "ui/chat/chatcolor.h"
 
 #include <algorithm>
 #include <QBrush>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/channel/chatsettings.h"
+#include "ui/chat/chatsettings.h"
 
 #include <optional>
 #include <QList>

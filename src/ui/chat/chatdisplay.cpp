@@ -1,6 +1,6 @@
-#include "ui/channel/chatdisplay.h"
+#include "ui/chat/chatdisplay.h"
 
-#include "ui/channel/chatcolor.h"
+#include "ui/chat/chatcolor.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

@@ -1,6 +1,6 @@
-#include "ui/channel/chatdisplay.h"
-#include "ui/channel/chatlog.h"
-#include "ui/channel/rtfwriter.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatlog.h"
+#include "ui/chat/rtfwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
-#include "ui/channel/chatlog.h"
+#include "ui/chat/chatlog.h"
 
 #include "app/xmlheaders.h"
 #include "support/encoding.h"
 #include "support/files.h"
 #include "support/formatting.h"
-#include "ui/channel/chatdisplay.h"
-#include "ui/channel/rtfwriter.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/rtfwriter.h"
 
 #include <QDir>
 #include <QFileInfo>

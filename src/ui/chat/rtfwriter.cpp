@@ -1,7 +1,7 @@
-#include "ui/channel/rtfwriter.h"
+#include "ui/chat/rtfwriter.h"
 
 #include "support/encoding.h"
-#include "ui/channel/chatcolor.h"
+#include "ui/chat/chatcolor.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,5 +1,5 @@
-#include "ui/channel/chatdisplay.h"
-#include "ui/channel/chatformatter.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatformatter.h"
 
 #include <QImage>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/channel/chatformatter.h"
+#include "ui/chat/chatformatter.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ui/channel/chatformatter.h"
+#include "ui/chat/chatformatter.h"
 
 #include "support/textfields.h"
 
