@@ -3,8 +3,13 @@
 #include "support/norvoerror.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cerrno>
+#include <sys/socket.h>
 
 QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
 
@@ -74,10 +79,14 @@ void QtTcpSocket::connectToRemote() {
                          QStringLiteral("Invalid operation at current state"));
     m_failed = false;
     m_peerClosed = false;
+    m_reset = false;
     m_socket = new QTcpSocket(this);
     QTcpSocket* s = m_socket;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    connect(s, &QTcpSocket::connected, this, [this] { emit connected(); });
+    connect(s, &QTcpSocket::connected, this, [this] {
+        watchReadNotifier();
+        emit connected();
+    });
     connect(s, &QTcpSocket::readyRead, this, &QtTcpSocket::onReadyRead);
     connect(s, &QTcpSocket::disconnected, this, &QtTcpSocket::onDisconnected);
     connect(s, &QTcpSocket::errorOccurred, this, &QtTcpSocket::onError);
@@ -104,6 +113,7 @@ void QtTcpSocket::close() {
 void QtTcpSocket::detach() {
     m_failed = false;
     m_peerClosed = false;
+    m_reset = false;
     if (!m_socket)
         return;
     QTcpSocket* s = m_socket;
@@ -158,6 +168,43 @@ QString QtTcpSocket::localAddress() const {
     return m_socket->localAddress().toString();
 }
 
+void QtTcpSocket::watchReadNotifier() {
+    // Qt reads ECONNRESET as an orderly end of stream; to keep the reset's own number we look at
+    // the descriptor just before Qt reads it.
+    if (!m_socket)
+        return;
+    for (QSocketNotifier* n : m_socket->findChildren<QSocketNotifier*>())
+        if (n->type() == QSocketNotifier::Read)
+            n->installEventFilter(this);
+}
+
+bool QtTcpSocket::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::SockAct && m_socket && !m_reset) {
+        // Lingering connections of earlier sessions keep the filter; only the current one counts.
+        QObject* owner = watched->parent();
+        while (owner && owner != m_socket.data())
+            owner = owner->parent();
+        if (owner)
+            probeReset();
+    }
+    return TcpSocket::eventFilter(watched, event);
+}
+
+void QtTcpSocket::probeReset() {
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    // Peeking takes the pending error; the read that follows then sees the end of stream, which
+    // is what Qt makes of a reset anyway. Data still queued before the reset comes first.
+    char byte;
+    ssize_t r;
+    do {
+        r = ::recv(int(fd), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0 && errno == ECONNRESET)
+        m_reset = true;
+}
+
 void QtTcpSocket::onReadyRead() {
     if (m_socket && m_socket->bytesAvailable() > 0)
         emit dataArrival(m_socket->bytesAvailable());
@@ -182,6 +229,17 @@ void QtTcpSocket::onDisconnected() {
 void QtTcpSocket::onError(QAbstractSocket::SocketError error) {
     if (!m_socket || m_failed || m_peerClosed)
         return;
+    if (error == QAbstractSocket::RemoteHostClosedError && m_reset) {
+        // The bytes that came before the reset are still the owner's.
+        QPointer<QtTcpSocket> self(this);
+        if (m_socket->bytesAvailable() > 0)
+            emit dataArrival(m_socket->bytesAvailable());
+        if (!self || !m_socket || m_failed || m_peerClosed)
+            return;
+        m_failed = true;
+        emit this->error(ErrConnectionReset, winsockText(ErrConnectionReset));
+        return;
+    }
     if (error == QAbstractSocket::RemoteHostClosedError) {
         onDisconnected();
         return;

@@ -29,7 +29,12 @@ public:
     static int winsockError(QAbstractSocket::SocketError error);
     static QString winsockText(int number);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void watchReadNotifier();
+    void probeReset();
     void onReadyRead();
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
@@ -38,5 +43,6 @@ private:
     QPointer<QTcpSocket> m_socket;
     bool m_failed = false;
     bool m_peerClosed = false;
+    bool m_reset = false; // the peer reset the connection (seen before Qt read it as a close)
     static inline int s_lingerMs = 10000;
 };

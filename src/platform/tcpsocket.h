@@ -12,7 +12,8 @@
 //   10060 timed out                10061 connection refused    11001 host not found
 //   10045 operation not supported  10050 network down (any other network failure)
 //
-// A peer that closes the connection raises closed(), not error(); whoever needs the Winsock view
+// A peer that resets the connection raises error(10054); one that closes it in order raises
+// closed(), not error(); whoever needs the Winsock view
 // (the chat engine) reads it as 10053 "Connection closed by peer". Bytes that arrived with the
 // close are announced by dataArrival() first.
 class TcpSocket : public QObject {

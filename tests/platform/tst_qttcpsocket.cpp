@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kWaitMs = 10000;
@@ -53,6 +55,7 @@ private slots:
     void cleanup();
     void connectsAndExchangesData();
     void peerCloseRaisesClosed();
+    void peerResetRaisesReset();
     void reconnectAfterClose();
     void refusedConnection();
     void closeFlushesPendingBytes();
@@ -141,6 +144,49 @@ void TestQtTcpSocket::peerCloseRaisesClosed() {
     QCOMPARE(thrownNumber([&] { socket.write("x"); }), int(TcpSocket::ErrNotConnected));
     socket.close();
     QCOMPARE(socket.state(), TcpSocket::Closed);
+}
+
+void TestQtTcpSocket::peerResetRaisesReset() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QStringList order;
+    QByteArray received;
+    connect(&socket, &TcpSocket::dataArrival, this, [&] {
+        order << QStringLiteral("data");
+        received += socket.readAll();
+    });
+    connect(&socket, &TcpSocket::closed, this, [&] { order << QStringLiteral("closed"); });
+    connect(&socket, &TcpSocket::error, this,
+            [&](int n, const QString& text) { order << QStringLiteral("error %1 %2").arg(n).arg(text); });
+    QSignalSpy error(&socket, &TcpSocket::error);
+
+    // Bytes that arrived before the reset are still delivered, then the reset is told apart from
+    // an orderly close.
+    QSignalSpy arrival(&socket, &TcpSocket::dataArrival);
+    peer->write("b#1\n");
+    QVERIFY(arrival.wait(kWaitMs));
+    const linger abortive{1, 0};
+    QCOMPARE(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive),
+             0);
+    peer->abort();
+    QVERIFY2(error.wait(kWaitMs), qPrintable(order.join(QLatin1Char(','))));
+    QTest::qWait(50); // no second report
+    QCOMPARE(received, QByteArray("b#1\n"));
+    QCOMPARE(order.last(), QStringLiteral("error 10054 Connection reset by peer"));
+    QCOMPARE(error.size(), 1);
+    QVERIFY(!order.contains(QStringLiteral("closed")));
+    QCOMPARE(socket.state(), TcpSocket::Error);
+    socket.close();
+    QCOMPARE(socket.state(), TcpSocket::Closed);
+
+    // The next connection of the same component closes in order again.
+    QTcpSocket* second = connectToServer(socket);
+    QVERIFY(second);
+    QSignalSpy closed(&socket, &TcpSocket::closed);
+    second->disconnectFromHost();
+    QVERIFY(closed.wait(kWaitMs));
+    QCOMPARE(error.size(), 1);
 }
 
 void TestQtTcpSocket::reconnectAfterClose() {

@@ -43,6 +43,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void chatBetweenTwoUsers();
+    void droppedConnectionIsRetried_data();
     void droppedConnectionIsRetried();
     void invisibleLoginGoesVisible();
     void logoutEndsTheWebSession();
@@ -151,15 +152,27 @@ void TestSessionE2E::chatBetweenTwoUsers() {
     bob.engine.Disconnect(true, false, false);
 }
 
+void TestSessionE2E::droppedConnectionIsRetried_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("orderly close") << QByteArray("drop Carl")
+                                   << QStringLiteral(
+                                          "Error(2|SOCKET: 10053: Connection closed by peer|false)");
+    // The server's socket closes with a zero linger time: a TCP reset on the real socket.
+    QTest::newRow("reset") << QByteArray("reset Carl")
+                           << QStringLiteral("Error(2|SOCKET: 10054: Connection reset by peer|false)");
+}
+
 void TestSessionE2E::droppedConnectionIsRetried() {
+    QFETCH(QByteArray, command);
+    QFETCH(QString, error);
     User carl(m_maker);
     QVERIFY(login(carl, "Carl", "carl"));
     const QString sid = carl.engine.SID();
     carl.log.take();
-    QCOMPARE(admin("drop Carl"), QByteArray("OK"));
+    QCOMPARE(admin(command), QByteArray("OK"));
     QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(true)"), Wait);
-    QCOMPARE(carl.log.events.first(),
-             QStringLiteral("Error(2|SOCKET: 10053: Connection closed by peer|false)"));
+    QCOMPARE(carl.log.events.first(), error);
     carl.platform.advance(15000);
     QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(false)"), Wait);
     QVERIFY(carl.saw("StatusMsg(Trying to reconnect (1 of 5))"));
