@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+#include <QtGlobal>
+
+class Platform;
+
+// A button that acts at most once per interval on the platform's clock: every press is
+// remembered, a press counts only when the previous one is longer ago than the interval.
+class RefreshThrottle {
+public:
+    static constexpr qint64 DefaultMs = 2300;
+    explicit RefreshThrottle(Platform& platform, qint64 intervalMs = DefaultMs)
+        : m_platform(&platform), m_interval(intervalMs) {}
+    // True when this press may act.
+    bool press();
+
+private:
+    Platform* m_platform;
+    qint64 m_interval;
+    qint64 m_last = 0;
+    bool m_pressed = false;
+};
+
+// Bullets of 9x17 pixels for the lists, drawn as filled dots of these colours (an invalid
+// colour gives an empty bullet).
+QList<QPixmap> MakeBullets(const QList<QColor>& colors);
+
+// Server text for a tooltip: shown as written, never as markup.
+QString PlainToolTip(const QString& text);
+
+// The ten-channel limit of the join buttons.
+constexpr int MaxChannels = 10;
+QString TooManyChannelsText();

@@ -1,0 +1,101 @@
+#include "ui/lists/userpagemodel.h"
+
+#include "ui/chat/chatcolor.h"
+
+#include <algorithm>
+#include <QBrush>
+
+UserPageModel::UserPageModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int UserPageModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant UserPageModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const Row& r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NickRole:
+        return r.nick;
+    case Qt::ForegroundRole:
+        return r.grey ? QVariant(QBrush(ToQColor(GreyColor))) : QVariant();
+    case Qt::DecorationRole:
+        return r.bullet >= 0 && r.bullet < m_bullets.size() ? QVariant(m_bullets.at(r.bullet)) : QVariant();
+    case BulletRole:
+        return r.bullet;
+    case GreyRole:
+        return r.grey;
+    default:
+        return {};
+    }
+}
+
+UserPageModel::Row UserPageModel::makeRow(int eList, const NorvoChatUser& user) {
+    Row r;
+    r.nick = user.Name;
+    switch (eList) {
+    case 1:
+        r.bullet = user.Gender == 1 ? 2 : user.Gender == 2 ? 3 : 0;
+        break;
+    case 3:
+        r.bullet = 0;
+        r.grey = (user.ChnRights & 2) == 0;
+        break;
+    case 5:
+        r.bullet = user.IsOn ? 1 : 0;
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+void UserPageModel::setUsers(int eList, const NorvoChatUsers& users) {
+    QList<Row> rows;
+    rows.reserve(users.count());
+    for (const auto& e : users)
+        rows.append(makeRow(eList, e.value));
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.nick.compare(b.nick, Qt::CaseInsensitive) < 0;
+    });
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+bool UserPageModel::removeNick(const QString& nick) {
+    const int row = indexOf(nick);
+    if (row < 0)
+        return false;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+    return true;
+}
+
+int UserPageModel::indexOf(const QString& nick) const {
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).nick == nick)
+            return i;
+    return -1;
+}
+
+QString UserPageModel::nickAt(int row) const {
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).nick : QString();
+}
+
+int UserPageModel::bulletAt(int row) const {
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).bullet : -1;
+}
+
+NorvoChatUsers RemoveLocalReject(NorvoChatUsers& rejectUsers, const QString& nick, int bullet) {
+    if (bullet == 0 && !nick.isEmpty())
+        rejectUsers.Remove(nick);
+    return rejectUsers;
+}
+
+QString UserCountCaption(int rows) {
+    return QString::number(rows) + QStringLiteral(" Benutzer");
+}
