@@ -43,6 +43,11 @@ function(norvo_add_qtest name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
+  # Qt Test exits 0 when it skips; its closing totals tell. A run with skips and no failure is
+  # reported as skipped, so a suite that did nothing never counts as passed. The "0 failed"
+  # keeps a skip from hiding a failure of the same run.
+  set_tests_properties(${name} PROPERTIES
+    SKIP_REGULAR_EXPRESSION "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

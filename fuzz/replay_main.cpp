@@ -13,6 +13,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) __attribute__((weak
 int main(int argc, char** argv) {
     if (LLVMFuzzerInitialize)
         LLVMFuzzerInitialize(&argc, &argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder or file>...\n", argv[0]);
+        return 1;
+    }
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path root(argv[i]);
@@ -28,9 +32,15 @@ int main(int argc, char** argv) {
         } else {
             paths.push_back(root);
         }
+        // A corpus that lost its files would replay nothing and still pass.
+        if (paths.empty()) {
+            std::fprintf(stderr, "no inputs in corpus: %s\n", argv[i]);
+            return 1;
+        }
         for (const auto& path : paths) {
             std::ifstream in(path, std::ios::binary);
-            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
             LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
             ++files;
         }

@@ -1,5 +1,6 @@
 // The user agent against a real nginx started by the test on 127.0.0.1 with its own prefix and
 // configuration: plain bodies, gzip (as nginx compresses for HTTP/1.0) and redirects with ports.
+#include "common/prerequisite.h"
 #include "http/agentprobe.h"
 #include "support/norvoerror.h"
 
@@ -60,8 +61,7 @@ void TestHttpNginx::initTestCase() {
     QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"));
     if (nginx.isEmpty())
         nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
-    if (nginx.isEmpty())
-        QSKIP("nginx is not installed");
+    NORVO_REQUIRE_PROVIDED(!nginx.isEmpty(), "nginx is not installed");
     QVERIFY(m_dir.isValid());
     QDir root(m_dir.path());
     // nginx may drop to another user for its workers: let it read the folder.

@@ -1,4 +1,5 @@
 // The media player probe: title cleaning, no bus, and MPRIS players on a private bus.
+#include "common/prerequisite.h"
 #include "support/nowplaying.h"
 
 #include <QDBusConnection>
@@ -47,7 +48,8 @@ private slots:
     void cleanupTestCase();
 
 private:
-    bool startBus();
+    // Starts the private bus; the cause when that fails, else empty.
+    QString startBus();
     bool addPlayer(const QString& name, QObject* object, bool virtualObject = false);
 
     QTemporaryDir m_dir;
@@ -115,15 +117,15 @@ void TestNowPlaying::noSessionBus() {
     QCOMPARE(result, QStringLiteral("..."));
 }
 
-bool TestNowPlaying::startBus() {
+QString TestNowPlaying::startBus() {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty() || !m_dir.isValid())
-        return false;
+    if (!m_dir.isValid())
+        return u"no temporary folder: " + m_dir.errorString();
     // A bus of our own with no activatable services, so nothing is started behind our back.
     const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly))
-        return false;
+        return u"cannot write " + config + u": " + f.errorString();
     f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig><type>session</type><listen>unix:dir=" +
@@ -135,15 +137,20 @@ bool TestNowPlaying::startBus() {
     m_bus.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                          QStringLiteral("--print-address=1")});
     if (!m_bus.waitForStarted(5000))
-        return false;
-    while (!m_bus.canReadLine())
-        if (!m_bus.waitForReadyRead(5000))
-            return false;
+        return daemon + u" does not start: " + m_bus.errorString();
+    while (!m_bus.canReadLine()) {
+        if (!m_bus.waitForReadyRead(5000)) {
+            m_bus.waitForFinished(1000);
+            return daemon + u" printed no address (" + m_bus.errorString() + u", exit code " +
+                   QString::number(m_bus.exitCode()) + u"): " +
+                   QString::fromLocal8Bit(m_bus.readAllStandardError());
+        }
+    }
     const QByteArray address = m_bus.readLine().trimmed();
     if (address.isEmpty())
-        return false;
+        return daemon + u" printed an empty address";
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    return true;
+    return QString();
 }
 
 bool TestNowPlaying::addPlayer(const QString& name, QObject* object, bool virtualObject) {
@@ -163,8 +170,11 @@ bool TestNowPlaying::addPlayer(const QString& name, QObject* object, bool virtua
 }
 
 void TestNowPlaying::playersOnTheBus() {
-    if (!startBus())
-        QSKIP("dbus-daemon is not available");
+    NORVO_REQUIRE_PROVIDED(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
+                           "dbus-daemon is not installed");
+    // With the daemon there, a bus that does not come up is a failure with its cause.
+    const QString busError = startBus();
+    QVERIFY2(busError.isEmpty(), qPrintable(busError));
     m_playerThread.start();
     QCOMPARE(NowPlaying(), QStringLiteral("..."));
 
