@@ -104,10 +104,12 @@ std::shared_ptr<NorvoProfile> NorvoApplication::NewProfile() const {
 // ---------------------------------------------------------------- start-up
 
 void NorvoApplication::Initialize() {
+    // Profiles and logs name partners and dates: no other local user may list them. Folders of
+    // earlier versions are tightened here too.
+    MakePrivateFolder(m_path);
+    for (const char* folder : {"profiles", "chatlog", "chatlog/channels", "chatlog/dialogs", "themes"})
+        MakePrivateFolder(m_path + QLatin1String(folder));
     readGlobal();
-    QDir root(m_path);
-    root.mkpath(QStringLiteral("chatlog/channels"));
-    root.mkpath(QStringLiteral("chatlog/dialogs"));
     installThemes();
     DefaultProfile->Initialize(QStringLiteral("default"), QString());
     loadProfiles();
@@ -162,8 +164,7 @@ void NorvoApplication::readGlobal() {
 // Shipped sounds are copied file by file where the user's theme folder lacks them, so the user
 // can replace any of them and an update adds only what is new.
 void NorvoApplication::installThemes() {
-    QDir themes(m_path);
-    themes.mkpath(QStringLiteral("themes"));
+    MakePrivateFolder(m_path + QStringLiteral("themes"));
     if (m_shippedThemes.isEmpty() || !QFileInfo(m_shippedThemes).isDir())
         return;
     const QDir shipped(m_shippedThemes);
@@ -181,7 +182,7 @@ void NorvoApplication::installThemes() {
 void NorvoApplication::loadProfiles() {
     Profiles.clear();
     const QString folder = m_path + QStringLiteral("profiles/");
-    QDir().mkpath(folder);
+    MakePrivateFolder(folder);
     const QStringList files = QDir(folder).entryList(QStringList{QStringLiteral("*.xml")},
                                                      QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QString& file : files) {

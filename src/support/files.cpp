@@ -1,5 +1,7 @@
 #include "support/files.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -40,4 +42,27 @@ bool FileExists(const QString& path) {
         return false;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
+}
+
+bool MakePrivateFolder(const QString& path) {
+    constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString clean = QDir::cleanPath(path);
+    const QFileInfo info(clean);
+    if (!info.exists()) {
+        const QString parent = info.dir().path();
+        if (!QFileInfo(parent).isDir() && !MakePrivateFolder(parent))
+            return false;
+        // Created with the final rights, so there is no moment in which others may look in.
+        if (!QDir().mkdir(clean, ownerOnly))
+            return QFileInfo(clean).isDir() && MakePrivateFolder(clean);
+        return true;
+    }
+    if (!info.isDir())
+        return false;
+    // Folders made by earlier versions with 0755: their file names (partners, dates) are private too.
+    if ((QFile::permissions(clean) &
+         ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)) != 0)
+        return QFile::setPermissions(clean, ownerOnly);
+    return true;
 }

@@ -12,3 +12,7 @@ QString SafeFileName(const QString& name);
 QString UniqueFileName(const QString& folder, const QString& name, const QString& extension);
 // True for an existing file; false for a folder or a missing path.
 bool FileExists(const QString& path);
+
+// Creates the folder (and missing parents) for the owner only (0700); an existing folder is
+// tightened to that. False when it cannot be created or tightened.
+bool MakePrivateFolder(const QString& path);

@@ -38,6 +38,8 @@ private slots:
     void init();
     void defaultDataFolder();
     void firstStart();
+    void privateFolders_data();
+    void privateFolders();
     void globalFileLayout();
     void shortIdentifierIsReplaced();
     void globalEntriesOnTheirOwn();
@@ -114,6 +116,40 @@ void TstApplication::firstStart() {
     const auto ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
     QCOMPARE(QFile::permissions(m_path + "global.xml") & ownerGroupOther,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TstApplication::privateFolders_data() {
+    QTest::addColumn<bool>("earlierVersion");
+    QTest::newRow("first start") << false;
+    QTest::newRow("folders of an earlier version") << true;
+}
+
+void TstApplication::privateFolders() {
+    QFETCH(bool, earlierVersion);
+    const QString data = m_path + "data/";
+    const QStringList folders{"", "profiles", "chatlog", "chatlog/channels", "chatlog/dialogs", "themes"};
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    if (earlierVersion) {
+        for (const QString& f : folders) {
+            QVERIFY(QDir().mkpath(data + f));
+            QVERIFY(QFile::setPermissions(data + f, open));
+        }
+        writeFile(data + "chatlog/dialogs/Anna_20071117.txt", "hi\r\n");
+    }
+    NorvoApplication app(data);
+    app.SetSecretStore(nullptr);
+    app.Initialize();
+    for (const QString& f : folders) {
+        const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                            QFile::WriteOther | QFile::ExeOther;
+        const QFile::Permissions mode = QFile::permissions(data + f);
+        QVERIFY2(QFileInfo(data + f).isDir(), qPrintable(f));
+        QVERIFY2((mode & others) == 0, qPrintable(f + ": 0" + QString::number(int(mode & 0x777), 16)));
+        QVERIFY2(mode.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner), qPrintable(f));
+    }
+    if (earlierVersion)
+        QCOMPARE(readAll(data + "chatlog/dialogs/Anna_20071117.txt"), QByteArray("hi\r\n"));
 }
 
 void TstApplication::globalFileLayout() {
