@@ -36,6 +36,22 @@ QString* field(Deployment& d, const QString& key) {
     return nullptr;
 }
 
+quint16* portField(Deployment& d, const QString& key) {
+    struct Entry {
+        const char* name;
+        quint16 Deployment::*member;
+    };
+    static const Entry entries[] = {
+        {"germanChatPort", &Deployment::germanChatPort},
+        {"internationalChatPort", &Deployment::internationalChatPort},
+        {"eroticChatPort", &Deployment::eroticChatPort},
+    };
+    for (const Entry& e : entries)
+        if (key.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+            return &(d.*(e.member));
+    return nullptr;
+}
+
 std::optional<Deployment>& inForce() {
     static std::optional<Deployment> settings;
     return settings;
@@ -88,8 +104,16 @@ Deployment Deployment::fromFile(const QString& path) {
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
-        if (QString* target = field(d, line.left(eq).trimmed()))
+        const QString key = line.left(eq).trimmed();
+        if (QString* target = field(d, key)) {
             *target = value;
+        } else if (quint16* port = portField(d, key)) {
+            // A port that is not a number from 1 to 65535 keeps the default.
+            bool ok = false;
+            const uint n = value.toUInt(&ok);
+            if (ok && n >= 1 && n <= 65535)
+                *port = quint16(n);
+        }
     }
     return d;
 }

@@ -11,6 +11,11 @@ struct Deployment {
     QString germanWebHost = QStringLiteral("127.0.0.1:8080"); // may carry ":PORT"
     QString internationalChatHost = QStringLiteral("127.0.0.1");
     QString internationalWebHost = QStringLiteral("127.0.0.1:8080");
+    // The chat ports of the server choices " Deutsch", " International" and " Erotic" (the
+    // service's are fixed; a local server for tests or demos may listen elsewhere).
+    quint16 germanChatPort = 3003;
+    quint16 internationalChatPort = 3001;
+    quint16 eroticChatPort = 3004;
     QString makerHost = QStringLiteral("127.0.0.1:8081");
     QString productUrl = QStringLiteral("http://127.0.0.1:8080/client/");
     QString faqUrl = QStringLiteral("http://127.0.0.1:8080/client/faq");

@@ -9,17 +9,17 @@ ServerAddressResult ServerAddress(int serverChoice) {
     case 1:
         r.chatHost = d.internationalChatHost;
         r.webHost = d.internationalWebHost;
-        r.chatPort = 3001;
+        r.chatPort = d.internationalChatPort;
         break;
     case 2:
         r.chatHost = d.germanChatHost;
         r.webHost = d.germanWebHost;
-        r.chatPort = 3004;
+        r.chatPort = d.eroticChatPort;
         break;
     default:
         r.chatHost = d.germanChatHost;
         r.webHost = d.germanWebHost;
-        r.chatPort = 3003;
+        r.chatPort = d.germanChatPort;
         break;
     }
     return r;

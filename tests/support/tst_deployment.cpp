@@ -16,7 +16,9 @@ bool sameSettings(const Deployment& a, const Deployment& b) {
            a.internationalWebHost == b.internationalWebHost && a.makerHost == b.makerHost &&
            a.productUrl == b.productUrl && a.faqUrl == b.faqUrl && a.whoisUrl == b.whoisUrl &&
            a.traceUrl == b.traceUrl && a.communityUrl == b.communityUrl && a.smsUrl == b.smsUrl &&
-           a.tutorialUrl == b.tutorialUrl && a.passwordKey == b.passwordKey;
+           a.tutorialUrl == b.tutorialUrl && a.passwordKey == b.passwordKey &&
+           a.germanChatPort == b.germanChatPort && a.internationalChatPort == b.internationalChatPort &&
+           a.eroticChatPort == b.eroticChatPort;
 }
 
 } // namespace
@@ -62,6 +64,9 @@ void TestDeployment::readsKeysOverDefaults() {
             "whoisUrl = \"http://lookup.example/whois?q=\"\n"
             "smsUrl = https://chat.example.de/sms\n"
             "passwordKey = ;#=starts with odd characters\n"
+            "internationalChatPort = 4001\n"
+            "eroticChatPort = 70000\n"
+            "germanChatPort = 12ab\n"
             "unknownKey = ignored\n"
             "no equals sign here\n"
             "[other]\n"
@@ -75,6 +80,9 @@ void TestDeployment::readsKeysOverDefaults() {
     QCOMPARE(d.passwordKey, QStringLiteral(";#=starts with odd characters"));
     QCOMPARE(d.makerHost, Deployment().makerHost);
     QCOMPARE(d.internationalChatHost, Deployment().internationalChatHost);
+    QCOMPARE(d.internationalChatPort, quint16(4001));
+    QCOMPARE(d.eroticChatPort, quint16(3004)); // out of range: the default stays
+    QCOMPARE(d.germanChatPort, quint16(3003)); // not a number: the default stays
 }
 
 void TestDeployment::programFolderThenShareFolder() {
@@ -97,18 +105,24 @@ void TestDeployment::programFolderThenShareFolder() {
 
 void TestDeployment::serverAddress_data() {
     QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("localPorts");
     QTest::addColumn<QString>("chatHost");
     QTest::addColumn<int>("chatPort");
     QTest::addColumn<QString>("webHost");
-    QTest::newRow("Deutsch") << 0 << "chat.de" << 3003 << "web.de:8080";
-    QTest::newRow("International") << 1 << "chat.int" << 3001 << "web.int";
-    QTest::newRow("Erotic uses the German hosts") << 2 << "chat.de" << 3004 << "web.de:8080";
-    QTest::newRow("unknown choice") << 7 << "chat.de" << 3003 << "web.de:8080";
-    QTest::newRow("negative choice") << -1 << "chat.de" << 3003 << "web.de:8080";
+    QTest::newRow("Deutsch") << 0 << false << "chat.de" << 3003 << "web.de:8080";
+    QTest::newRow("International") << 1 << false << "chat.int" << 3001 << "web.int";
+    QTest::newRow("Erotic uses the German hosts") << 2 << false << "chat.de" << 3004 << "web.de:8080";
+    QTest::newRow("unknown choice") << 7 << false << "chat.de" << 3003 << "web.de:8080";
+    QTest::newRow("negative choice") << -1 << false << "chat.de" << 3003 << "web.de:8080";
+    // A local server on other ports: each choice takes its own port from the settings.
+    QTest::newRow("Deutsch, local ports") << 0 << true << "chat.de" << 41003 << "web.de:8080";
+    QTest::newRow("International, local ports") << 1 << true << "chat.int" << 41001 << "web.int";
+    QTest::newRow("Erotic, local ports") << 2 << true << "chat.de" << 41004 << "web.de:8080";
 }
 
 void TestDeployment::serverAddress() {
     QFETCH(int, choice);
+    QFETCH(bool, localPorts);
     QFETCH(QString, chatHost);
     QFETCH(int, chatPort);
     QFETCH(QString, webHost);
@@ -118,6 +132,11 @@ void TestDeployment::serverAddress() {
     d.germanWebHost = QStringLiteral("web.de:8080");
     d.internationalChatHost = QStringLiteral("chat.int");
     d.internationalWebHost = QStringLiteral("web.int");
+    if (localPorts) {
+        d.germanChatPort = 41003;
+        d.internationalChatPort = 41001;
+        d.eroticChatPort = 41004;
+    }
     Deployment::setCurrent(d);
     const ServerAddressResult r = ServerAddress(choice);
     Deployment::setCurrent(saved);
