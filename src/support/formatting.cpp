@@ -1,6 +1,7 @@
 #include "support/formatting.h"
 
 #include <cmath>
+#include <QDateTime>
 #include <QLocale>
 #include <QTime>
 
@@ -48,4 +49,32 @@ QString LagText() {
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(double(hundredths) / 100.0, 'f', QLocale::FloatingPointShortest) +
            QLatin1Char('s');
+}
+
+QString GeneralDateTime(const QDateTime& t, const QLocale& locale) {
+    const QString shortForm = locale.dateFormat(QLocale::ShortFormat);
+    // Widen every run of exactly two "y" to four; quoted literal text is left as it stands.
+    QString form;
+    form.reserve(shortForm.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < shortForm.size();) {
+        const QChar c = shortForm.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            form += c;
+            ++i;
+            continue;
+        }
+        if (quoted || c != u'y') {
+            form += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < shortForm.size() && shortForm.at(i + run) == u'y')
+            ++run;
+        form += QString(run == 2 ? 4 : run, u'y');
+        i += run;
+    }
+    return locale.toString(t.date(), form) + QLatin1Char(' ') + t.time().toString(QStringLiteral("HH:mm:ss"));
 }

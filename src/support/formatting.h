@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
+
+class QDateTime;
 
 // Numbers, colours and times as the windows and files show them.
 
@@ -21,3 +24,8 @@ float Lag();
 void SetLag(float seconds);
 // Lag() cut (not rounded) to two decimals, with the user's decimal separator, then "s".
 QString LagText();
+
+// The general date format: the locale's short date with the full year, then the time with
+// seconds (German: "17.11.2007 09:05:03"). Short date forms carry a two-digit year in most
+// locales; the general format never does.
+QString GeneralDateTime(const QDateTime& t, const QLocale& locale = QLocale::system());

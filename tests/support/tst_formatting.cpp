@@ -2,6 +2,7 @@
 #include "support/files.h"
 #include "support/formatting.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -18,6 +19,8 @@ private slots:
     void formatDuration_data();
     void formatDuration();
     void timeSuffix();
+    void generalDateTime_data();
+    void generalDateTime();
     void lagText_data();
     void lagText();
     void legalFileNames_data();
@@ -75,6 +78,26 @@ void TestFormatting::formatDuration() {
 void TestFormatting::timeSuffix() {
     static const QRegularExpression form(QStringLiteral("^ @ \\d\\d:\\d\\d:\\d\\d$"));
     QVERIFY2(form.match(TimeSuffix()).hasMatch(), qPrintable(TimeSuffix()));
+}
+
+void TestFormatting::generalDateTime_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("German") << "de_DE"
+                            << "17.11.2007 09:05:03";
+    QTest::newRow("US") << "en_US"
+                        << "11/17/2007 09:05:03";
+    QTest::newRow("British") << "en_GB"
+                             << "17/11/2007 09:05:03";
+    QTest::newRow("Japanese, year first") << "ja_JP"
+                                          << "2007/11/17 09:05:03";
+}
+
+void TestFormatting::generalDateTime() {
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const QDateTime t(QDate(2007, 11, 17), QTime(9, 5, 3));
+    QCOMPARE(GeneralDateTime(t, QLocale(locale)), expected);
 }
 
 void TestFormatting::lagText_data() {
