@@ -1,5 +1,7 @@
 // norvo-client: the desktop client.
 #include "ui/channel/frmchn.h"
+#include "ui/dialog/frmaway.h"
+#include "ui/dialog/frmdia.h"
 #include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/childwindows.h"
 #include "ui/mainwindow/frmmain.h"
@@ -27,6 +29,8 @@ namespace {
 class ClientWindows : public WindowFactory {
 public:
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    DialogWindow* createDialogWindow() override { return new frmDia(); }
+    AwayWindow* createAwayWindow(QWidget* owner) override { return new frmAway(MainFrame::instance(), owner); }
 };
 
 // Lets events run for up to `ms` or until `done` holds.

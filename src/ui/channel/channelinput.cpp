@@ -12,7 +12,7 @@ namespace {
 using A = ChannelAction;
 
 bool isCommand(const QString& text) {
-    return text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('.'));
+    return IsCommandText(text);
 }
 
 QString trimRight(const QString& text) {
@@ -39,66 +39,18 @@ A notice(const QString& text, int colour) {
 
 } // namespace
 
-QString GeneralDate(const QDateTime& t) {
-    return QLocale::system().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           t.time().toString(QStringLiteral("HH:mm:ss"));
-}
-
 QString SubstituteVars(const QString& text, const ChannelInputContext& ctx, const QString& user) {
-    static const QLatin1String names[] = {
-        QLatin1String("@CHANNEL@"),    QLatin1String("@LASTENTERED@"), QLatin1String("@SELECTEDUSER@"),
-        QLatin1String("@SELECTEDIP@"), QLatin1String("@ME@"),          QLatin1String("@NP@"),
-        QLatin1String("@NOW@"),        QLatin1String("@TIMESTAMP@"),   QLatin1String("@IP@"),
-        QLatin1String("@LAG@"),        QLatin1String("@ONLINETIME@"),
-    };
     if (!text.contains(QLatin1Char('@')))
         return text;
-    auto now = [&] { return ctx.now ? ctx.now() : QDateTime::currentDateTime(); };
-    auto value = [&](int i) -> QString {
-        switch (i) {
-        case 0:
-            return ctx.channel;
-        case 1:
-            return ctx.lastJoined;
-        case 2:
-            return user.isEmpty() ? ctx.selectedUser : user;
-        case 3:
-            return ctx.selectedIP;
-        case 4:
-            return ctx.ownNick;
-        case 5:
-            return ctx.nowPlaying ? ctx.nowPlaying() : QString();
-        case 6:
-            return GeneralDate(now());
-        case 7:
-            return now().toString(QStringLiteral("yyyyMMddHHmmss"));
-        case 8:
-            return ctx.localIP;
-        case 9:
-            return ctx.lagText ? ctx.lagText() : LagText();
-        default:
-            return FormatDuration(ctx.onlineTime, false, true);
-        }
+    QList<TextVariable> vars = {
+        {QLatin1String("@CHANNEL@"), [&] { return ctx.channel; }},
+        {QLatin1String("@LASTENTERED@"), [&] { return ctx.lastJoined; }},
+        {QLatin1String("@SELECTEDUSER@"), [&] { return user.isEmpty() ? ctx.selectedUser : user; }},
+        {QLatin1String("@SELECTEDIP@"), [&] { return ctx.selectedIP; }},
+        {QLatin1String("@IP@"), [&] { return ctx.localIP; }},
     };
-    QString out;
-    out.reserve(text.size());
-    qsizetype i = 0;
-    while (i < text.size()) {
-        bool matched = false;
-        if (text.at(i) == QLatin1Char('@')) {
-            for (int v = 0; v < int(std::size(names)); ++v) {
-                if (QStringView(text).mid(i, names[v].size()).compare(names[v], Qt::CaseInsensitive) == 0) {
-                    out += value(v);
-                    i += names[v].size();
-                    matched = true;
-                    break;
-                }
-            }
-        }
-        if (!matched)
-            out += text.at(i++);
-    }
-    return out;
+    vars += CommonVariables({ctx.ownNick, ctx.onlineTime, ctx.nowPlaying, ctx.lagText, ctx.now});
+    return ReplaceVariables(text, vars);
 }
 
 QList<ChannelAction> ChannelInput::enterLine(const QString& text, QString* historyLine) {
@@ -166,39 +118,21 @@ void ChannelInput::sendButton(const QString& message, const QString& argument, Q
 
 void ChannelInput::run(const QString& typed, bool fromButton, QList<A>& out) {
     const QString text = trimRight(typed);
-    const qsizetype space = text.indexOf(QLatin1Char(' '));
-    const QString word = (space < 0 ? text.mid(1) : text.mid(1, space - 1));
-    const QString cmd = word.toLower();
-    const QString arg = space < 0 ? QString() : text.mid(space + 1);
-    const qsizetype argSpace = arg.indexOf(QLatin1Char(' '));
-    const QString first = argSpace < 0 ? arg : arg.left(argSpace);
-    const QString rest = argSpace < 0 ? QString() : arg.mid(argSpace + 1);
+    const CommandWord c = SplitCommand(text);
+    const QString& word = c.word;
+    const QString& cmd = c.cmd;
+    const QString& arg = c.arg;
+    const QString& first = c.first;
+    const QString& rest = c.rest;
     const int normal = fromButton ? 98 : 97;
-    const int emote = fromButton ? 100 : 99;
-    const int echo = fromButton ? 102 : 101;
-    auto enc = [](const QString& s) { return UrlEncode(s, false); };
 
     // Commands that start the button cool-down return early; the others fall through to the end.
-    if (cmd == QLatin1String("me")) {
-        out.append(act(A::ChnMsg, {arg}, emote));
+    const QString npMsg = cmd == QLatin1String("np") ? SubstituteVars(m_ctx.nowPlayingMsg, m_ctx) : QString();
+    if (const auto t = TextCommand(c, npMsg, fromButton)) {
+        out.append(act(A::ChnMsg, {t->text}, t->type));
         return;
     } else if (cmd == QLatin1String("talk")) {
         out.append(act(A::ChnMsg, {arg}, normal));
-        return;
-    } else if (cmd == QLatin1String("echo")) {
-        out.append(act(A::ChnMsg,
-                       {ReplaceAll(arg, QStringLiteral(".me"), QStringLiteral("/me"), Qt::CaseInsensitive)},
-                       echo));
-        return;
-    } else if (cmd == QLatin1String("think")) {
-        out.append(act(A::ChnMsg, {QStringLiteral(".oO( ") + arg + QStringLiteral(" )")}, emote));
-        return;
-    } else if (cmd == QLatin1String("ooc")) {
-        out.append(act(A::ChnMsg, {QStringLiteral("[ ") + arg + QStringLiteral(" ]")}, emote));
-        return;
-    } else if (cmd == QLatin1String("np")) {
-        out.append(
-            act(A::ChnMsg, {SubstituteVars(m_ctx.nowPlayingMsg, m_ctx) + QLatin1Char(' ') + arg}, emote));
         return;
     } else if (cmd == QLatin1String("join")) {
         if (m_ctx.numChannels < 10) {
@@ -258,17 +192,8 @@ void ChannelInput::run(const QString& typed, bool fromButton, QList<A>& out) {
     } else if (cmd == QLatin1String("sm") || cmd == QLatin1String("srvmute") ||
                cmd == QLatin1String("servermute")) {
         out.append(act(A::SrvMute, {arg}));
-    } else if (cmd == QLatin1String("google") || cmd == QLatin1String("goo")) {
-        out.append(act(A::OpenURL, {m_ctx.lookup.search + QStringLiteral("/search?q=") + enc(arg)}));
-    } else if (cmd == QLatin1String("leo")) {
-        out.append(
-            act(A::OpenURL,
-                {m_ctx.lookup.dictionary +
-                 QStringLiteral("/?searchLoc=0&relink=on&deStem=standard&lang=de&search=") + enc(arg)}));
-    } else if (cmd == QLatin1String("translate")) {
-        out.append(
-            act(A::OpenURL, {m_ctx.lookup.translation + QStringLiteral("/translate_t?hl=de&langpair=") +
-                             enc(first) + QStringLiteral("&text=") + enc(rest)}));
+    } else if (const auto url = WebSearchUrl(c, m_ctx.lookup)) {
+        out.append(act(A::OpenURL, {*url}));
     } else if (cmd == QLatin1String("launchurl")) {
         out.append(act(A::OpenURL, {arg}));
     } else if (cmd == QLatin1String("mail")) {
@@ -356,25 +281,15 @@ QList<ChannelAction> ChannelInput::away(bool bAway, const ChannelAwaySettings& s
     return out;
 }
 
-void InputHistory::add(const QString& line) {
-    if (line.isEmpty())
-        return;
-    m_entries.prepend(line);
-    while (m_entries.size() > MaxEntries)
-        m_entries.removeLast();
-}
-
-InputHistory::UpKey InputHistory::onUp(int shown, const QString& text) {
-    if (shown != 0 && !text.isEmpty())
-        return shown == -1 ? UpKey::Swallow : UpKey::Default;
-    return UpKey::RestoreTyped;
-}
-
 Completion CompleteNick(const QString& text, int caret, const UserListModel& users) {
     Completion c;
     caret = qBound(0, caret, int(text.size()));
-    const int start = int(text.lastIndexOf(QLatin1Char(' '), caret - 1)) + 1;
+    // At the start of the line there is nothing before the caret (a search from -1 would start
+    // at the end of the text).
+    const int start = caret == 0 ? 0 : int(text.lastIndexOf(QLatin1Char(' '), caret - 1)) + 1;
     const QString fragment = text.mid(start, caret - start);
+    if (fragment.isEmpty())
+        return c;
     const int count = users.countPrefix(fragment);
     if (count == 0)
         return c;

@@ -2,6 +2,7 @@
 
 #include "app/norvobuttonset.h"
 #include "support/keyedlist.h"
+#include "ui/chat/chatinput.h"
 
 #include <array>
 #include <functional>
@@ -69,13 +70,6 @@ struct ChannelAction {
     friend bool operator==(const ChannelAction&, const ChannelAction&) = default;
 };
 
-// Addresses of the outside look-up services (a deployment matter; the paths are fixed).
-struct LookupAddresses {
-    QString search = QStringLiteral("https://www.google.de");
-    QString dictionary = QStringLiteral("https://dict.leo.org");
-    QString translation = QStringLiteral("https://translate.google.de");
-};
-
 // What the input needs from the window, the engine and the profile, read at the moment of use.
 struct ChannelInputContext {
     QString channel;
@@ -104,9 +98,6 @@ struct ChannelAwaySettings {
     bool sendAwayChnMsg = false;
     bool sendReChnMsg = false;
 };
-
-// "dd.MM.yyyy hh:mm:ss" in the user's short date form: the system's general date format.
-QString GeneralDate(const QDateTime& t);
 
 // The variables of outgoing text, replaced without regard to letter case in one pass: a value
 // that itself holds a variable name (a nick called "@IP@") is never replaced again.
@@ -145,31 +136,10 @@ private:
     bool m_buttonCmdBusy = false;
 };
 
-// The input line's history: newest first, at most 40 entries.
-class InputHistory {
-public:
-    static constexpr int MaxEntries = 40;
-    enum class UpKey { Default, Swallow, RestoreTyped };
-
-    void add(const QString& line);
-    const QStringList& entries() const { return m_entries; }
-    // What Up does with entry `shown` on display (-1: the text was typed, not picked).
-    static UpKey onUp(int shown, const QString& text);
-
-private:
-    QStringList m_entries;
-};
-
 class UserListModel;
 
-struct Completion {
-    bool handled = false; // false: the Tab key is left alone
-    bool swallow = false; // the Tab key is consumed
-    QString text;
-    int caret = 0;
-};
-
-// Nickname completion on Tab: the fragment before the caret against the user list.
+// Nickname completion on Tab: the fragment before the caret against the user list; nothing
+// without a fragment.
 Completion CompleteNick(const QString& text, int caret, const UserListModel& users);
 
 // One button as the window shows it.

@@ -1,6 +1,7 @@
 #include "ui/channel/channelnotices.h"
 
 #include "support/textfields.h"
+#include "ui/chat/chatformatter.h"
 
 namespace ChannelNotices {
 
@@ -110,12 +111,7 @@ ChannelNotice GameLoading(const QString& gameName) {
 ChannelNotice Traced(bool success, const QString& ip, const QString& host, bool fullTracedHost) {
     if (!success)
         return {fmt("[Host %1 konnte nicht aufgelöst werden]", {ip}), 16};
-    const qsizetype dot = host.indexOf(QLatin1Char('.'));
-    const QString first = dot < 0 ? host : host.left(dot);
-    const QString rest = dot < 0 ? QString() : host.mid(dot);
-    const QString shown =
-        (fullTracedHost ? QLatin1Char('(') + first + QLatin1Char(')') : QStringLiteral("?")) + rest;
-    return {fmt("[%1 aufgelöst als %2]", {ip, shown}), 9};
+    return {fmt("[%1 aufgelöst als %2]", {ip, TracedHostText(host, fullTracedHost)}), 9};
 }
 
 ChannelNotice Flooding(const QString& nick, int ownLevel) {

@@ -10,6 +10,7 @@
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
 #include "ui/chat/chatcolor.h"
+#include "ui/chat/chatwidgets.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -68,19 +70,6 @@ HighlightSettings highlightsOf(const NorvoProfile& p) {
     return h;
 }
 
-QFont fontOf(const NorvoFont& f) {
-    QFont font(f.Name);
-    font.setPointSizeF(f.Size > 0 ? f.Size : 8);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
-}
-
-QString colorSheet(const char* type, quint32 back, quint32 fore) {
-    return QStringLiteral("%1 { background-color: %2; color: %3; }")
-        .arg(QLatin1String(type), ToQColor(back).name(), ToQColor(fore).name());
-}
-
 } // namespace
 
 frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
@@ -91,7 +80,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_htmlAutoLog = p->HTMLAutoLog;
     m_notifyFlash = p->NotifyFlash;
     m_showJoinLeave = p->ShowJoinLeave;
-    const QFont chatFont = fontOf(p->Font());
+    const QFont chatFont = ChatFont(p->Font());
     QFont listFont = chatFont;
     if (p->NoListFonts) {
         listFont = QFont(QStringLiteral("Tahoma"));
@@ -104,7 +93,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_chat->setReadOnly(true);
     m_chat->setUndoRedoEnabled(false);
     m_chat->setFont(chatFont);
-    m_chat->setStyleSheet(colorSheet("QTextBrowser", color(17), color(6)));
+    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(17), color(6)));
     m_chat->setContextMenuPolicy(Qt::CustomContextMenu);
     m_display = new ChatDisplay(m_chat, this);
     m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
@@ -116,33 +105,16 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_chat->viewport()->installEventFilter(this);
 
     m_cboMsg = new QComboBox(this);
-    m_cboMsg->setEditable(true);
-    m_cboMsg->setInsertPolicy(QComboBox::NoInsert);
-    m_cboMsg->setMaxCount(InputHistory::MaxEntries);
-    m_cboMsg->lineEdit()->setMaxLength(900);
     m_cboMsg->setFont(chatFont);
-    m_cboMsg->setStyleSheet(colorSheet("QComboBox", color(17), color(6)));
-    // What is sent is what was typed: no inline completion from the history, and Enter, Tab and
-    // the arrow keys are taken before the combo box's own handling (which would pick a history
-    // entry that matches regardless of case, or move the focus). Keys reach the combo box first
-    // (the line edit's focus proxy), the line edit only when it has the focus itself.
-    m_cboMsg->setCompleter(nullptr);
-    m_cboMsg->installEventFilter(this);
-    m_cboMsg->lineEdit()->installEventFilter(this);
-    connect(m_cboMsg->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_typedText = t;
-        m_historyShown = -1;
-    });
-    connect(m_cboMsg, &QComboBox::activated, this, [this](int i) { m_historyShown = i; });
-
+    m_cboMsg->setStyleSheet(ColorSheet("QComboBox", color(17), color(6)));
     m_rtfMsg = new QTextEdit(this);
-    m_rtfMsg->setAcceptRichText(false);
-    m_rtfMsg->setLineWrapMode(QTextEdit::NoWrap);
-    m_rtfMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rtfMsg->setFont(chatFont);
-    m_rtfMsg->setStyleSheet(colorSheet("QTextEdit", color(17), color(6)));
-    m_rtfMsg->installEventFilter(this);
-    m_rtfMsg->hide();
+    m_rtfMsg->setStyleSheet(ColorSheet("QTextEdit", color(17), color(6)));
+    m_inputLine = new ChatInputLine(m_cboMsg, m_rtfMsg, this);
+    m_inputLine->setCompleter(
+        [this](const QString& text, int caret) { return CompleteNick(text, caret, m_users); });
+    connect(m_inputLine, &ChatInputLine::lineEntered, this, &frmChn::enterLine);
+    connect(m_inputLine, &ChatInputLine::imeLineEntered, this, &frmChn::enterImeLine);
 
     m_users.setColors(color(20), color(19));
     m_users.setListFont(listFont);
@@ -164,7 +136,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_odcUsers->setModel(&m_users);
     m_odcUsers->setUniformItemSizes(true);
     m_odcUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_odcUsers->setStyleSheet(colorSheet("QListView", color(18), color(20)));
+    m_odcUsers->setStyleSheet(ColorSheet("QListView", color(18), color(20)));
     m_odcUsers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_odcUsers, &QWidget::customContextMenuRequested, this, &frmChn::showUserMenu);
     connect(m_odcUsers, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -173,7 +145,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     });
 
     m_odcBanlist = new QListWidget(this);
-    m_odcBanlist->setStyleSheet(colorSheet("QListWidget", color(18), color(20)));
+    m_odcBanlist->setStyleSheet(ColorSheet("QListWidget", color(18), color(20)));
     m_odcBanlist->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_odcBanlist, &QWidget::customContextMenuRequested, this, &frmChn::showBanMenu);
 
@@ -186,7 +158,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         m_txtInfo[i] = new QLineEdit(m_fraInfo);
         m_txtInfo[i]->setReadOnly(true);
         m_txtInfo[i]->setFont(listFont);
-        m_txtInfo[i]->setStyleSheet(colorSheet("QLineEdit", color(18), color(20)));
+        m_txtInfo[i]->setStyleSheet(ColorSheet("QLineEdit", color(18), color(20)));
         infoLayout->addWidget(m_txtInfo[i], i, 0);
     }
     auto* closeInfo = new QToolButton(m_fraInfo);
@@ -199,7 +171,8 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_tabEmotes = new QTabBar(m_tabEmotesBar);
     m_tabEmotes->setShape(QTabBar::RoundedSouth);
     m_tabEmotes->setDrawBase(false);
-    connect(m_tabEmotes, &QTabBar::tabBarClicked, this, &frmChn::fillEmoteButtons);
+    // However the tab changes (click, wheel, arrow keys), the buttons show its set.
+    connect(m_tabEmotes, &QTabBar::currentChanged, this, &frmChn::fillEmoteButtons);
     for (int i = 0; i < 7; ++i) {
         m_cmdButton[i] = new QPushButton(m_tabEmotesBar);
         connect(m_cmdButton[i], &QPushButton::clicked, this,
@@ -237,16 +210,10 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { kickBanFlooder(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { escape(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] {
+    InstallChildSwitchKeys(this, [this](int n) {
         if (m_frame)
-            m_frame->NextChildZOrder(-1);
+            m_frame->NextChildZOrder(n);
     });
-    for (int d = 0; d <= 9; ++d) {
-        shortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + d)), [this, d] {
-            if (m_frame)
-                m_frame->NextChildZOrder(d);
-        });
-    }
 
     m_input = std::make_unique<ChannelInput>(m_ctx);
     m_viewFlags = -1;
@@ -332,13 +299,7 @@ void frmChn::Initialize(const QString& strChannel) {
 }
 
 void frmChn::Activate() {
-    if (m_imeInput) {
-        m_rtfMsg->setFocus();
-        m_rtfMsg->moveCursor(QTextCursor::End);
-    } else {
-        m_cboMsg->setFocus();
-        m_cboMsg->lineEdit()->end(false);
-    }
+    m_inputLine->focus();
 }
 
 void frmChn::UpdateSettings() {
@@ -636,40 +597,17 @@ ChannelInputContext frmChn::inputContext() {
     return c;
 }
 
-void frmChn::enterLine() {
-    const QString text = m_cboMsg->currentText();
-    m_cboMsg->setEditText(QString());
-    m_typedText.clear();
-    m_historyShown = -1;
+void frmChn::enterLine(const QString& text) {
     m_ctx = inputContext();
     QString historyLine;
     const QList<ChannelAction> actions = m_input->enterLine(text, &historyLine);
-    if (!historyLine.isEmpty()) {
-        m_history.add(historyLine);
-        m_cboMsg->clear();
-        m_cboMsg->addItems(m_history.entries());
-        m_cboMsg->setCurrentIndex(-1);
-        m_cboMsg->setEditText(QString());
-    }
+    m_inputLine->addHistory(historyLine);
     execute(actions);
-    m_cboMsg->setFocus();
 }
 
-void frmChn::enterImeLine() {
-    const QString text = m_rtfMsg->toPlainText();
-    m_rtfMsg->clear();
+void frmChn::enterImeLine(const QString& text) {
     m_ctx = inputContext();
     execute(m_input->enterImeLine(text));
-}
-
-void frmChn::completeNick() {
-    QLineEdit* line = m_cboMsg->lineEdit();
-    const Completion c = CompleteNick(line->text(), line->cursorPosition(), m_users);
-    if (!c.handled)
-        return;
-    line->setText(c.text);
-    line->setCursorPosition(c.caret);
-    m_typedText = c.text;
 }
 
 void frmChn::useButton(const QString& tag) {
@@ -740,19 +678,10 @@ void frmChn::execute(const QList<ChannelAction>& actions) {
             m_display->clear();
             continue;
         case A::SetInput:
-            if (m_imeInput)
-                m_rtfMsg->setPlainText(a0);
-            else
-                m_cboMsg->setEditText(a0);
+            m_inputLine->setText(a0);
             continue;
         case A::TakeInput:
-            if (!m_cboMsg->currentText().isEmpty()) {
-                m_history.add(m_cboMsg->currentText());
-                m_cboMsg->clear();
-                m_cboMsg->addItems(m_history.entries());
-                m_cboMsg->setCurrentIndex(-1);
-            }
-            m_cboMsg->setEditText(QString());
+            m_inputLine->takeIntoHistory();
             continue;
         case A::ListRules:
             notice({m_rules.listing(m_title), 9});
@@ -763,19 +692,9 @@ void frmChn::execute(const QList<ChannelAction>& actions) {
         case A::SetReMsg:
             p->ReMsg = a0;
             continue;
-        case A::AssignColor: {
-            const QColor chosen = QColorDialog::getColor(Qt::black, this);
-            if (!chosen.isValid())
-                continue;
-            p->HighUsersEnabled = true;
-            if (NorvoHighlight* h = p->HighUsers.find(a0)) {
-                h->Color = FromQColor(chosen);
-            } else {
-                p->AddHighlight(0, NorvoHighlight{a0, FromQColor(chosen)});
-                p->Save();
-            }
+        case A::AssignColor:
+            chooseHighlightColor(a0);
             continue;
-        }
         case A::TraceNet:
             m_traceIP = a0;
             if (m_frame)
@@ -906,46 +825,19 @@ void frmChn::selectUser(const QString& nick) {
         m_odcUsers->setCurrentIndex(m_users.index(row));
 }
 
-QMenu* frmChn::buildMenu(const QList<MenuItem>& items, QWidget* parent, QString* xNick) {
-    auto* menu = new QMenu(parent);
-    for (const MenuItem& m : items) {
-        if (m.isSeparator()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction* action;
-        if (!m.children.isEmpty()) {
-            QMenu* sub = buildMenu(m.children, menu, xNick);
-            sub->setTitle(m.caption);
-            action = menu->addMenu(sub);
-            if (m.key == QLatin1String("x_nick") && xNick)
-                *xNick = m.caption;
-        } else {
-            action = menu->addAction(m.caption);
-        }
-        action->setData(m.key);
-        action->setEnabled(m.enabled);
-        if (m.checkable) {
-            action->setCheckable(true);
-            action->setChecked(m.checked);
-        }
-        if (m.icon > 0 && m_frame)
-            action->setIcon(m_frame->App().Icon(m.icon));
-        if (m.isDefault) {
-            QFont f = action->font();
-            f.setBold(true);
-            action->setFont(f);
-        }
-    }
-    return menu;
-}
-
-void frmChn::runMenu(QMenu* menu, const QPoint& globalPos, const QString& xNick) {
-    const QAction* chosen = menu->exec(globalPos);
-    const QString key = chosen ? chosen->data().toString() : QString();
-    delete menu;
-    if (!key.isEmpty())
-        MenuCommand(key, xNick);
+void frmChn::popupMenu(const QList<MenuItem>& items, const QPoint& globalPos) {
+    // The menu does not block and belongs to no window: the session may end and close this
+    // window while the menu is open (the menu then closes with it).
+    const MenuItem* nickMenu = FindMenuItem(items, QStringLiteral("x_nick"));
+    const QString xNick = nickMenu ? nickMenu->caption : QString();
+    QPointer<frmChn> self(this);
+    PopupChatMenu(
+        items, globalPos, this,
+        [self](int icon) { return self && self->m_frame ? self->m_frame->App().Icon(icon) : QIcon(); },
+        [self, xNick](const QString& key) {
+            if (self)
+                self->MenuCommand(key, xNick);
+        });
 }
 
 void frmChn::showChatMenu(const QPoint& pos) {
@@ -965,9 +857,7 @@ void frmChn::showChatMenu(const QPoint& pos) {
     const UserListModel::Entry* entry = m_users.entry(row);
     items += OperatorTools::ChatUserItems(word, row >= 0, entry && entry->registered, m_lastLeft, m_prevLeft,
                                           m_ownLevel);
-    QString xNick;
-    QMenu* menu = buildMenu(items, this, &xNick);
-    runMenu(menu, m_chat->viewport()->mapToGlobal(pos), xNick);
+    popupMenu(items, m_chat->viewport()->mapToGlobal(pos));
 }
 
 void frmChn::showUserMenu(const QPoint& pos) {
@@ -975,16 +865,14 @@ void frmChn::showUserMenu(const QPoint& pos) {
     if (m_frame)
         for (const auto& g : m_frame->App().Games)
             games.append({g.value.ID, g.value.Name});
-    runMenu(buildMenu(OperatorTools::UserMenu(m_ownLevel, games), this, nullptr),
-            m_odcUsers->viewport()->mapToGlobal(pos), QString());
+    popupMenu(OperatorTools::UserMenu(m_ownLevel, games), m_odcUsers->viewport()->mapToGlobal(pos));
 }
 
 void frmChn::showBanMenu(const QPoint& pos) {
     const QListWidgetItem* item = m_odcBanlist->currentItem();
     const QString entry = item && item->isSelected() ? item->text() : QString();
     const qint64 end = item ? item->data(Qt::UserRole).toLongLong() : 0;
-    runMenu(buildMenu(OperatorTools::BanListMenu(entry, end), this, nullptr),
-            m_odcBanlist->viewport()->mapToGlobal(pos), QString());
+    popupMenu(OperatorTools::BanListMenu(entry, end), m_odcBanlist->viewport()->mapToGlobal(pos));
 }
 
 void frmChn::MenuCommand(const QString& key, const QString& xNick) {
@@ -1004,8 +892,7 @@ void frmChn::MenuCommand(const QString& key, const QString& xNick) {
         m_notifyFlash = !m_notifyFlash;
     } else if (key == QLatin1String("e_ime")) {
         m_imeInput = !m_imeInput;
-        m_cboMsg->setVisible(!m_imeInput);
-        m_rtfMsg->setVisible(m_imeInput);
+        m_inputLine->setImeMode(m_imeInput);
     } else if (key.startsWith(QLatin1String("v_"))) {
         static const QHash<QString, int> bits = {{"v_buttons", 64}, {"v_banlist", 4}, {"v_user", 2},
                                                  {"v_temp", 32},    {"v_perm", 16},   {"v_left", 1}};
@@ -1027,25 +914,54 @@ void frmChn::MenuCommand(const QString& key, const QString& xNick) {
     }
 }
 
+void frmChn::chooseHighlightColor(const QString& nick) {
+    // Not modal in a nested loop: the window may be closed while the dialog is open, and the
+    // dialog goes with it.
+    auto* dialog = new QColorDialog(Qt::black, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QColorDialog::colorSelected, this, [this, nick](const QColor& chosen) {
+        if (!chosen.isValid())
+            return;
+        const auto p = profile();
+        p->HighUsersEnabled = true;
+        if (NorvoHighlight* h = p->HighUsers.find(nick)) {
+            h->Color = FromQColor(chosen);
+        } else {
+            p->AddHighlight(0, NorvoHighlight{nick, FromQColor(chosen)});
+            p->Save();
+        }
+    });
+    dialog->open();
+}
+
 void frmChn::saveDisplay() {
     const QString proposed = SafeFileName(m_title) + QLatin1Char('_') +
                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                              QStringLiteral(".txt");
     const QString txt = QStringLiteral("Text (*.txt)");
     const QString rtf = QStringLiteral("Rich Text Format (*.rtf)");
-    QString filter;
-    QString path =
-        QFileDialog::getSaveFileName(this, QString(), proposed, txt + QStringLiteral(";;") + rtf, &filter);
-    if (path.isEmpty())
-        return;
-    const bool asRtf = filter == rtf;
-    const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
-    if (!path.endsWith(ext, Qt::CaseInsensitive))
-        path += ext;
-    const NorvoFont font = profile()->Font();
-    if (!SaveChatDisplay(*m_display, path, asRtf, font.Name, font.Size))
-        QMessageBox::critical(this, QStringLiteral("Fehler"),
-                              QStringLiteral("Chat konnte nicht gespeichert werden"));
+    auto* dialog = new QFileDialog(this, QString(), QString(), txt + QStringLiteral(";;") + rtf);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(proposed);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, rtf](const QString& chosen) {
+        QString path = chosen;
+        if (path.isEmpty())
+            return;
+        const bool asRtf = dialog->selectedNameFilter() == rtf;
+        const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
+        if (!path.endsWith(ext, Qt::CaseInsensitive))
+            path += ext;
+        const NorvoFont font = profile()->Font();
+        if (!SaveChatDisplay(*m_display, path, asRtf, font.Name, font.Size)) {
+            auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Fehler"),
+                                        QStringLiteral("Chat konnte nicht gespeichert werden"), QMessageBox::Ok,
+                                        this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
+    });
+    dialog->open();
 }
 
 void frmChn::addFavorite() {
@@ -1066,55 +982,6 @@ void frmChn::addFavorite() {
 // --- keys, activation, closing ---
 
 bool frmChn::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_cboMsg || watched == m_cboMsg->lineEdit()) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            enterLine();
-            return true;
-        }
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            const Completion c =
-                CompleteNick(m_cboMsg->lineEdit()->text(), m_cboMsg->lineEdit()->cursorPosition(), m_users);
-            if (c.handled)
-                completeNick();
-            return true; // Tab never moves the focus
-        }
-        if (key->key() == Qt::Key_Up) {
-            switch (InputHistory::onUp(m_historyShown, m_cboMsg->currentText())) {
-            case InputHistory::UpKey::Swallow:
-                return true;
-            case InputHistory::UpKey::RestoreTyped:
-                m_cboMsg->setEditText(m_typedText);
-                m_cboMsg->lineEdit()->end(false);
-                m_historyShown = -1;
-                return true;
-            case InputHistory::UpKey::Default:
-                --m_historyShown;
-                m_cboMsg->setEditText(m_history.entries().value(m_historyShown));
-                return true;
-            }
-        }
-        if (key->key() == Qt::Key_Down) {
-            if (m_historyShown + 1 < m_history.entries().size()) {
-                ++m_historyShown;
-                m_cboMsg->setEditText(m_history.entries().at(m_historyShown));
-            }
-            return true;
-        }
-    }
-    if (watched == m_rtfMsg && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            enterImeLine();
-            return true;
-        }
-        if (key->matches(QKeySequence::Paste)) {
-            m_rtfMsg->insertPlainText(QApplication::clipboard()->text());
-            return true;
-        }
-        if (key->key() == Qt::Key_Tab)
-            return true;
-    }
     if (watched == m_chat->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QString link = m_display->linkAt(mouse->position().toPoint());

@@ -3,10 +3,10 @@
 #include "ui/channel/channelinput.h"
 #include "ui/channel/channellayout.h"
 #include "ui/channel/channelnotices.h"
-#include "ui/chat/chatdisplay.h"
-#include "ui/chat/chatlog.h"
 #include "ui/channel/operatortools.h"
 #include "ui/channel/userlistmodel.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatlog.h"
 #include "ui/mainwindow/childwindows.h"
 
 #include <array>
@@ -99,16 +99,15 @@ private:
     void LoadRules();
     void layoutPanes();
     void execute(const QList<ChannelAction>& actions);
-    void enterLine();
-    void enterImeLine();
-    void completeNick();
+    void enterLine(const QString& text);
+    void enterImeLine(const QString& text);
     void useButton(const QString& tag);
     void fillEmoteButtons(int tab);
     void showChatMenu(const QPoint& pos);
     void showUserMenu(const QPoint& pos);
     void showBanMenu(const QPoint& pos);
-    QMenu* buildMenu(const QList<MenuItem>& items, QWidget* parent, QString* xNick);
-    void runMenu(QMenu* menu, const QPoint& globalPos, const QString& xNick);
+    void popupMenu(const QList<MenuItem>& items, const QPoint& globalPos);
+    void chooseHighlightColor(const QString& nick);
     void saveDisplay();
     void addFavorite();
     QString selectedUser() const;
@@ -132,13 +131,11 @@ private:
     bool m_htmlAutoLog = false;
     bool m_joinedOnce = false;
     bool m_closing = false;
-    QString m_lastJoined, m_lastLeft, m_prevLeft, m_infoNick, m_traceIP, m_flooder, m_typedText;
-    int m_historyShown = -1;
+    QString m_lastJoined, m_lastLeft, m_prevLeft, m_infoNick, m_traceIP, m_flooder;
 
     UserListModel m_users;
     ChannelRules m_rules;
     ChatLog m_log;
-    InputHistory m_history;
     ChannelInputContext m_ctx;
     std::unique_ptr<ChannelInput> m_input;
     ChannelLayout m_layout;
@@ -147,6 +144,7 @@ private:
     ChatDisplay* m_display = nullptr;
     QComboBox* m_cboMsg = nullptr;
     QTextEdit* m_rtfMsg = nullptr;
+    ChatInputLine* m_inputLine = nullptr;
     QListView* m_odcUsers = nullptr;
     QListWidget* m_odcBanlist = nullptr;
     QFrame* m_fraInfo = nullptr;

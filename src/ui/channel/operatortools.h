@@ -3,33 +3,12 @@
 #include "app/norvorule.h"
 #include "support/keyedlist.h"
 #include "ui/channel/channelinput.h"
+#include "ui/chat/chatmenu.h"
 
 #include <QList>
 #include <QString>
 
 class ChatCommands;
-
-// One entry of a popup menu as the window builds it.
-struct MenuItem {
-    QString key; // separators may carry a key too (the operator groups are removed by it)
-    QString caption;
-    int icon = -1; // index into the application's image list; -1 none
-    bool isDefault = false;
-    bool enabled = true;
-    bool checkable = false;
-    bool checked = false;
-    int data = 0; // view bit of the view items
-    bool separatorLine = false;
-    QList<MenuItem> children;
-
-    bool isSeparator() const { return separatorLine; }
-    static MenuItem separator(const QString& key = QString()) {
-        MenuItem m;
-        m.key = key;
-        m.separatorLine = true;
-        return m;
-    }
-};
 
 // A game the user can invite others to.
 struct GameEntry {

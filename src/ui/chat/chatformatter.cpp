@@ -156,3 +156,10 @@ QString WordAtIndex(const QString& snippet, qsizetype index) {
         word.chop(1);
     return word;
 }
+
+QString TracedHostText(const QString& host, bool fullTracedHost) {
+    const qsizetype dot = host.indexOf(QLatin1Char('.'));
+    const QString first = dot < 0 ? host : host.left(dot);
+    const QString rest = dot < 0 ? QString() : host.mid(dot);
+    return (fullTracedHost ? QLatin1Char('(') + first + QLatin1Char(')') : QStringLiteral("?")) + rest;
+}

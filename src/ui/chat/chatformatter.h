@@ -50,3 +50,7 @@ QList<LinkSpan> FindLinks(const QString& text);
 // the first line break, space or colon at or after the index, drop everything up to the last line
 // break or space before it, then one leading "[" and one trailing "]".
 QString WordAtIndex(const QString& snippet, qsizetype index);
+
+// A host from the reverse lookup as the chat windows show it: the first label masked as "?", or
+// in parentheses when the profile's FullTracedHost is set.
+QString TracedHostText(const QString& host, bool fullTracedHost);

@@ -1,0 +1,60 @@
+#include "ui/chat/chatwidgets.h"
+
+#include "app/norvoprofile.h"
+#include "support/files.h"
+#include "ui/chat/chatcolor.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatlog.h"
+
+#include <QDate>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
+
+QFont ChatFont(const NorvoFont& f) {
+    QFont font(f.Name);
+    font.setPointSizeF(f.Size > 0 ? f.Size : 8);
+    font.setBold(f.Bold);
+    font.setItalic(f.Italic);
+    return font;
+}
+
+QString ColorSheet(const char* type, quint32 back, quint32 fore) {
+    return QStringLiteral("%1 { background-color: %2; color: %3; }")
+        .arg(QLatin1String(type), ToQColor(back).name(), ToQColor(fore).name());
+}
+
+void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next) {
+    auto bind = [&](const QKeySequence& keys, int n) {
+        auto* s = new QShortcut(keys, window);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(s, &QShortcut::activated, window, [next, n] { next(n); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), -1);
+    for (int d = 0; d <= 9; ++d)
+        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + d)), d);
+}
+
+void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, const NorvoFont& font) {
+    const QString proposed = SafeFileName(name) + QLatin1Char('_') +
+                             QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+                             QStringLiteral(".txt");
+    const QString txt = QStringLiteral("Text (*.txt)");
+    const QString rtf = QStringLiteral("Rich Text Format (*.rtf)");
+    QPointer<QWidget> alive = window;
+    QPointer<ChatDisplay> shown = display;
+    QString filter;
+    QString path =
+        QFileDialog::getSaveFileName(window, QString(), proposed, txt + QStringLiteral(";;") + rtf, &filter);
+    if (!alive || !shown || path.isEmpty())
+        return;
+    const bool asRtf = filter == rtf;
+    const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
+    if (!path.endsWith(ext, Qt::CaseInsensitive))
+        path += ext;
+    if (!SaveChatDisplay(*shown, path, asRtf, font.Name, font.Size))
+        QMessageBox::critical(alive, QStringLiteral("Fehler"),
+                              QStringLiteral("Chat konnte nicht gespeichert werden"));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <QFont>
+#include <QString>
+
+class ChatDisplay;
+class QWidget;
+struct NorvoFont;
+
+// The set-up both chat windows give their widgets.
+
+// The profile's chat font.
+QFont ChatFont(const NorvoFont& f);
+
+// A style sheet giving widgets of one type a background and a text colour (0x00BBGGRR).
+QString ColorSheet(const char* type, quint32 back, quint32 fore);
+
+// Ctrl+Tab calls `next` with -1, Alt plus a digit with the digit (the frame's window switching).
+void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next);
+
+// Asks where to save the display (text or rich text, proposed as name + "_" + yyyymmdd) and saves
+// it; a failed save shows a message box. The window may close while the file dialog is open:
+// then nothing is saved.
+void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, const NorvoFont& font);
