@@ -7,10 +7,13 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <source_location>
 
 // norvo-cli as a child process: a second user of the service driven by JSON lines, for
 // end-to-end tests of the desktop windows. Every event line it prints is kept in `events`.
+// A wait that runs out fails the test at the caller's line with what the client printed.
 struct CliProcess {
     QProcess process;
     QList<QJsonObject> events;
@@ -30,11 +33,12 @@ struct CliProcess {
     }
 
     // Sends one call and waits for its result or error line; events that come first are kept.
-    QJsonObject call(const QString& name, const QJsonArray& args, int waitMs = 10000) {
+    QJsonObject call(const QString& name, const QJsonArray& args, int waitMs = 10000,
+                     const std::source_location& where = std::source_location::current()) {
         const QJsonObject request{{QStringLiteral("call"), name}, {QStringLiteral("args"), args}};
         process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
         QJsonObject answer;
-        (void)QTest::qWaitFor(
+        const bool answered = QTest::qWaitFor(
             [&] {
                 readLines([&](const QJsonObject& o) {
                     if (answer.isEmpty() &&
@@ -44,13 +48,16 @@ struct CliProcess {
                 return !answer.isEmpty();
             },
             waitMs);
+        if (!answered)
+            failAt(where, u"no answer to the call " + name + u" within " + QString::number(waitMs) + u" ms");
         return answer;
     }
 
     // Waits until an event `name` whose arguments satisfy `match` has arrived (also earlier ones).
     bool waitForEvent(const QString& name, const std::function<bool(const QJsonArray&)>& match,
-                      int waitMs = 10000) {
-        return QTest::qWaitFor(
+                      int waitMs = 10000,
+                      const std::source_location& where = std::source_location::current()) {
+        const bool found = QTest::qWaitFor(
             [&] {
                 readLines([](const QJsonObject&) {});
                 for (const QJsonObject& e : events)
@@ -60,14 +67,34 @@ struct CliProcess {
                 return false;
             },
             waitMs);
+        if (!found)
+            failAt(where, u"no matching event " + name + u" within " + QString::number(waitMs) + u" ms");
+        return found;
     }
 
+    // The last lines the client printed, oldest first.
+    QString seen() const { return m_recent.join(u'\n'); }
+
 private:
+    static constexpr int RecentLines = 30;
+    QStringList m_recent;
+
+    void failAt(const std::source_location& where, const QString& what) {
+        const QString state =
+            process.state() == QProcess::NotRunning ? QStringLiteral(" (norvo-cli has ended)") : QString();
+        QTest::qFail(qPrintable(what + state + u"; norvo-cli printed:\n" + seen()), where.file_name(),
+                     int(where.line()));
+    }
+
     void readLines(const std::function<void(const QJsonObject&)>& onOther) {
         while (process.canReadLine() || process.waitForReadyRead(10)) {
             if (!process.canReadLine())
                 continue;
-            const QJsonObject o = QJsonDocument::fromJson(process.readLine()).object();
+            const QByteArray raw = process.readLine();
+            m_recent << QString::fromUtf8(raw).trimmed();
+            if (m_recent.size() > RecentLines)
+                m_recent.removeFirst();
+            const QJsonObject o = QJsonDocument::fromJson(raw).object();
             if (o.contains(QStringLiteral("event")))
                 events << o;
             else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -8,11 +9,14 @@
 // norvo-localserver as a child process on free ports, for end-to-end tests. start() waits for
 // the line in which the server names its ports:
 // "norvo-localserver: web 127.0.0.1:P maker 127.0.0.1:P chat a,b,c admin 127.0.0.1:P"
+// and when it does not come, `error` says why (exit status and what the server printed).
 struct ServerProcess {
     QProcess process;
     QString web, maker;
-    quint16 chat = 0; // the second chat port (server choice 0)
+    quint16 chat = 0;         // the second chat port (server choice 0)
+    QList<quint16> chatPorts; // servers 1, 3 and 4: the choices " International", " Deutsch", " Erotic"
     quint16 admin = 0;
+    QString error;
 
     ~ServerProcess() { stop(); }
 
@@ -28,25 +32,51 @@ struct ServerProcess {
     }
 
     bool start(const QString& program, int waitMs) {
+        error.clear();
         process.start(program, {QStringLiteral("--port-base"), QStringLiteral("0")});
         if (!process.waitForStarted(waitMs))
-            return false;
-        const bool ready = QTest::qWaitFor(
+            return fail(program + u" does not start: " + process.errorString());
+        (void)QTest::qWaitFor(
             [&] {
-                if (!process.canReadLine())
+                if (!process.canReadLine() && process.state() == QProcess::Running)
                     process.waitForReadyRead(50);
-                return process.canReadLine();
+                return process.canReadLine() || process.state() == QProcess::NotRunning;
             },
             waitMs);
-        if (!ready)
-            return false;
-        const QStringList words = QString::fromLatin1(process.readLine()).simplified().split(u' ');
+        if (!process.canReadLine()) {
+            QString status = u"printed no start line within " + QString::number(waitMs) + u" ms";
+            if (process.state() == QProcess::NotRunning)
+                status = process.exitStatus() == QProcess::CrashExit
+                             ? QStringLiteral("crashed")
+                             : u"ended with exit code " + QString::number(process.exitCode());
+            return fail(u"norvo-localserver " + status + outputSoFar());
+        }
+        const QByteArray line = process.readLine();
+        const QStringList words = QString::fromLatin1(line).simplified().split(u' ');
         if (words.size() != 9)
-            return false;
+            return fail(u"norvo-localserver printed an unexpected start line: " + QString::fromLatin1(line));
         web = words.at(2);
         maker = words.at(4);
-        chat = words.at(6).split(u',').value(1).toUShort();
+        chatPorts.clear();
+        for (const QString& port : words.at(6).split(u','))
+            chatPorts << port.toUShort();
+        chat = chatPorts.value(1);
         admin = words.at(8).section(u':', 1).toUShort();
-        return chat != 0 && admin != 0;
+        if (chatPorts.size() != 3 || chatPorts.contains(0) || admin == 0)
+            return fail(u"norvo-localserver printed an unexpected start line: " + QString::fromLatin1(line));
+        return true;
+    }
+
+private:
+    bool fail(const QString& why) {
+        error = why;
+        stop();
+        return false;
+    }
+    QString outputSoFar() {
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        return (out.isEmpty() ? QString() : u"; stdout: " + out) +
+               (err.isEmpty() ? QString() : u"; stderr: " + err);
     }
 };

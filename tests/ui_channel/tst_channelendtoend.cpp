@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -81,7 +82,7 @@ private slots:
 
 void TstChannelEndToEnd::initTestCase() {
     QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
-             "norvo-localserver does not start");
+             qPrintable(m_server.error));
     m_savedDeployment = Deployment::current();
     Deployment d = m_savedDeployment;
     d.germanWebHost = m_server.web;
@@ -139,7 +140,7 @@ void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {
     QCOMPARE(lobby()->OwnLevel(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")), 5000);
 
-    QVERIFY(bobJoins());
+    QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
     QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Bob")), 5000);
     QCOMPARE(lobby()->users().count(), 2);
 
@@ -195,28 +196,38 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     }));
     QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
 
-    // A kick-ban keeps him out and fills the ban list when it is asked for.
-    QVERIFY(bobJoins());
+    // A kick-ban keeps him out and fills the ban list when it is asked for. The ban's notice
+    // to the channel is the server's word that the ban is in place.
+    QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
+    QSignalSpy bans(&m_frame->Norvo(), &NorvoEngine::evChnBanned);
     lobby()->MenuCommand(QStringLiteral("u_kickban"), QStringLiteral("Bob"));
     QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), 5000);
+    QCOMPARE(bans.first().at(3).toBool(), true);
     m_bob.events.clear();
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
-    QTest::qWait(300);
-    QVERIFY(!lobby()->IsUser(QStringLiteral("Bob")));
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("StatusMsg"), [](const QJsonArray& a) {
+        return hasArg(a, 0, QStringLiteral("Joining Lobby failed: you are banned"));
+    }));
+    // The ban list is asked for on Anna's connection after the refusal, so a join the server
+    // had announced would have reached the window before the list does.
     lobby()->MenuCommand(QStringLiteral("b_list"));
     auto* banList = lobby()->findChild<QListWidget*>();
     QVERIFY(banList);
     QTRY_VERIFY_WITH_TIMEOUT(banList->count() > 0 && banList->isVisible(), 5000);
+    QVERIFY(!lobby()->IsUser(QStringLiteral("Bob")));
     QCOMPARE(banList->count(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\."))
                  .match(banList->item(0)->text())
                  .hasMatch(),
              qPrintable(banList->item(0)->text()));
 
-    // "Unban *" lets him in again.
+    // "Unban *" lets him in again, once the server has announced the lifted bans.
+    bans.clear();
     lobby()->MenuCommand(QStringLiteral("b_unbanall"));
-    QTest::qWait(200);
-    QVERIFY(bobJoins());
+    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), 5000);
+    QCOMPARE(bans.first().at(3).toBool(), false);
+    QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
 }
 
 void TstChannelEndToEnd::autoLogStaysInItsFolder() {

@@ -1,6 +1,7 @@
 // The desktop client against the local server on loopback: login through the login window,
 // the connection state, a favourite joined automatically, dialog messages from other users
 // under each acceptance mode, disconnect and a second login.
+#include "common/serverprocess.h"
 #include "fakewindows.h"
 
 #include "app/norvoprofile.h"
@@ -13,9 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,8 +36,8 @@ struct OtherUser {
                          });
         QObject::connect(&engine, &NorvoEngine::evConfirmConnect, &engine, [this] { loggedIn = true; });
     }
-    bool login(const QString& nick, const QString& password, const QString& webHost) {
-        if (!engine.Initialize(nick, password, QStringLiteral("127.0.0.1"), webHost, 3003))
+    bool login(const QString& nick, const QString& password, const QString& webHost, quint16 chatPort) {
+        if (!engine.Initialize(nick, password, QStringLiteral("127.0.0.1"), webHost, chatPort))
             return false;
         engine.Connect(false);
         return QTest::qWaitFor([this] { return loggedIn; }, 15000);
@@ -50,9 +49,7 @@ struct OtherUser {
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private:
-    QProcess m_server;
-    quint16 m_webPort = 0;
-    quint16 m_makerPort = 0;
+    ServerProcess m_server;
     QTemporaryDir m_dir;
     Journal m_journal;
     std::unique_ptr<FakeFactory> m_factory;
@@ -60,7 +57,7 @@ private:
     Deployment m_savedDeployment;
 
     QString log() const { return frmStatus::instance() ? frmStatus::instance()->text() : QString(); }
-    QString webHost() const { return u"127.0.0.1:" + QString::number(m_webPort); }
+    QString webHost() const { return m_server.web; }
     void loginThroughWindow();
 
 private slots:
@@ -72,33 +69,18 @@ private slots:
 };
 
 void TestEndToEnd::initTestCase() {
-    // The login window dials the fixed chat ports of the server choice; the web and maker
-    // hosts come from the deployment settings and may use any free port.
-    m_server.setProgram(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"));
-    m_server.setArguments(
-        {"--web-port", "0", "--maker-port", "0", "--admin-port", "0", "--chat-ports", "3001,3003,3004"});
-    m_server.setProcessChannelMode(QProcess::MergedChannels);
-    m_server.start();
-    QVERIFY2(m_server.waitForStarted(5000), "norvo-localserver does not start");
-    QString banner;
-    (void)QTest::qWaitFor(
-        [&] {
-            banner += QString::fromUtf8(m_server.readAll());
-            return banner.contains(u'\n') || m_server.state() == QProcess::NotRunning;
-        },
-        10000);
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("web 127.0.0.1:(\\d+) maker 127.0.0.1:(\\d+)")).match(banner);
-    if (!m.hasMatch())
-        QSKIP(qPrintable(u"norvo-localserver could not listen on the chat ports 3001, 3003 and 3004: " +
-                         banner));
-    m_webPort = quint16(m.captured(1).toUInt());
-    m_makerPort = quint16(m.captured(2).toUInt());
+    // Every port is free: the login window takes its chat ports, like the web and maker hosts,
+    // from the deployment settings.
+    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
+             qPrintable(m_server.error));
     m_savedDeployment = Deployment::current();
     Deployment d = m_savedDeployment;
     d.germanChatHost = QStringLiteral("127.0.0.1");
-    d.germanWebHost = webHost();
-    d.makerHost = u"127.0.0.1:" + QString::number(m_makerPort);
+    d.germanWebHost = m_server.web;
+    d.makerHost = m_server.maker;
+    d.internationalChatPort = m_server.chatPorts.at(0);
+    d.germanChatPort = m_server.chatPorts.at(1);
+    d.eroticChatPort = m_server.chatPorts.at(2);
     Deployment::setCurrent(d);
 
     m_factory = std::make_unique<FakeFactory>(m_journal);
@@ -121,11 +103,7 @@ void TestEndToEnd::cleanupTestCase() {
         m_frame->close();
         m_frame.reset();
     }
-    if (m_server.state() != QProcess::NotRunning) {
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000))
-            m_server.kill();
-    }
+    m_server.stop();
     Deployment::setCurrent(m_savedDeployment);
 }
 
@@ -156,15 +134,14 @@ void TestEndToEnd::loginShowsStateAndJoinsFavourite() {
 }
 
 void TestEndToEnd::dialogAcceptanceModes() {
-    if (m_frame->ControlState() != 3)
-        QSKIP("needs the login of the previous test");
+    QVERIFY2(m_frame->ControlState() == 3, "needs the login of the previous test");
     NorvoProfile* p = m_frame->profile();
     QVERIFY(p);
     OtherUser carl, dora, test, bob;
-    QVERIFY(carl.login(QStringLiteral("Carl"), QStringLiteral("carl"), webHost()));
-    QVERIFY(dora.login(QStringLiteral("Dora"), QStringLiteral("dora"), webHost()));
-    QVERIFY(test.login(QStringLiteral("Test"), QStringLiteral("test"), webHost()));
-    QVERIFY(bob.login(QStringLiteral("Bob"), QStringLiteral("bob"), webHost()));
+    QVERIFY(carl.login(QStringLiteral("Carl"), QStringLiteral("carl"), webHost(), m_server.chat));
+    QVERIFY(dora.login(QStringLiteral("Dora"), QStringLiteral("dora"), webHost(), m_server.chat));
+    QVERIFY(test.login(QStringLiteral("Test"), QStringLiteral("test"), webHost(), m_server.chat));
+    QVERIFY(bob.login(QStringLiteral("Bob"), QStringLiteral("bob"), webHost(), m_server.chat));
 
     // 0: everyone gets through.
     p->SetDiaReject(0);
@@ -202,8 +179,7 @@ void TestEndToEnd::dialogAcceptanceModes() {
 }
 
 void TestEndToEnd::disconnectAndLoginAgain() {
-    if (m_frame->ControlState() != 3)
-        QSKIP("needs the login of the first test");
+    QVERIFY2(m_frame->ControlState() == 3, "needs the login of the first test");
     const QStringList dialogsBefore = m_frame->childKeys().filter(QStringLiteral("D "));
     m_frame->ToolbarClick(QStringLiteral("disconnect"));
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, 10000);
