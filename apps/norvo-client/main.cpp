@@ -3,6 +3,9 @@
 #include "ui/dialog/frmaway.h"
 #include "ui/dialog/frmdia.h"
 #include "ui/dialog/statuslog.h"
+#include "ui/lists/frmchannels.h"
+#include "ui/lists/frmfriends.h"
+#include "ui/lists/frmusers.h"
 #include "ui/mainwindow/childwindows.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/frmlogin.h"
@@ -29,6 +32,13 @@ namespace {
 class ClientWindows : public WindowFactory {
 public:
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    ChannelListWindow* createChannelListWindow(QWidget* owner) override {
+        return new frmChannels(MainFrame::instance(), owner);
+    }
+    FriendsWindow* createFriendsWindow(QWidget* owner) override {
+        return new frmFriends(MainFrame::instance(), owner);
+    }
+    UsersWindow* createUsersWindow(QWidget* owner) override { return new frmUsers(MainFrame::instance(), owner); }
     DialogWindow* createDialogWindow() override { return new frmDia(); }
     AwayWindow* createAwayWindow(QWidget* owner) override { return new frmAway(MainFrame::instance(), owner); }
 };

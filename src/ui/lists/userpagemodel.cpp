@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <QBrush>
+#include <QFont>
 
 UserPageModel::UserPageModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -23,10 +24,22 @@ QVariant UserPageModel::data(const QModelIndex& index, int role) const {
         return r.grey ? QVariant(QBrush(ToQColor(GreyColor))) : QVariant();
     case Qt::DecorationRole:
         return r.bullet >= 0 && r.bullet < m_bullets.size() ? QVariant(m_bullets.at(r.bullet)) : QVariant();
+    case Qt::FontRole:
+        if (r.struck || r.away) {
+            QFont f;
+            f.setStrikeOut(r.struck);
+            f.setItalic(r.away);
+            return f;
+        }
+        return {};
     case BulletRole:
         return r.bullet;
     case GreyRole:
         return r.grey;
+    case StruckRole:
+        return r.struck;
+    case AwayRole:
+        return r.away;
     default:
         return {};
     }
@@ -52,11 +65,33 @@ UserPageModel::Row UserPageModel::makeRow(int eList, const NorvoChatUser& user) 
     return r;
 }
 
+UserPageModel::Row UserPageModel::makeChannelRow(const NorvoChatUser& user) {
+    Row r;
+    r.nick = user.Name;
+    r.bullet = user.Level();
+    r.struck = (user.ChnRights & 1) == 0;
+    r.away = user.Away;
+    r.grey = (user.ChnRights & 2) == 0;
+    return r;
+}
+
+void UserPageModel::setChannelUsers(const NorvoChatUsers& users) {
+    QList<Row> rows;
+    rows.reserve(users.count());
+    for (const auto& e : users)
+        rows.append(makeChannelRow(e.value));
+    setRows(std::move(rows));
+}
+
 void UserPageModel::setUsers(int eList, const NorvoChatUsers& users) {
     QList<Row> rows;
     rows.reserve(users.count());
     for (const auto& e : users)
         rows.append(makeRow(eList, e.value));
+    setRows(std::move(rows));
+}
+
+void UserPageModel::setRows(QList<Row> rows) {
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         return a.nick.compare(b.nick, Qt::CaseInsensitive) < 0;
     });

@@ -17,6 +17,8 @@ public:
         NickRole = Qt::UserRole + 1,
         BulletRole, // -1 none
         GreyRole,
+        StruckRole,
+        AwayRole,
     };
     static constexpr quint32 GreyColor = 0x808080;
 
@@ -24,6 +26,8 @@ public:
         QString nick;
         int bullet = -1;
         bool grey = false;
+        bool struck = false;
+        bool away = false;
     };
 
     explicit UserPageModel(QObject* parent = nullptr);
@@ -38,6 +42,10 @@ public:
     // entry is on the server's list, else 0; lists 2 and 4 no bullet.
     static Row makeRow(int eList, const NorvoChatUser& user);
     void setUsers(int eList, const NorvoChatUsers& users);
+    // A channel's users (the channel list's user pane): bullet = level, struck through when the
+    // user may not speak, italic when away, grey when not a registered member.
+    static Row makeChannelRow(const NorvoChatUser& user);
+    void setChannelUsers(const NorvoChatUsers& users);
     // False when no row has exactly that nick.
     bool removeNick(const QString& nick);
 
@@ -47,6 +55,8 @@ public:
     int count() const { return int(m_rows.size()); }
 
 private:
+    void setRows(QList<Row> rows);
+
     QList<Row> m_rows;
     QList<QPixmap> m_bullets;
 };
