@@ -103,19 +103,20 @@ void frmStatus::Clear() {
 }
 
 void frmStatus::showPopup(const QPoint& pos) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(QStringLiteral("&Kopieren"));
-    QAction* clear = menu.addAction(QStringLiteral("&Löschen"));
+    // A menu of no window, not run in a nested loop: the log may be unloaded while it is open.
+    auto* menu = new QMenu();
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    connect(this, &QObject::destroyed, menu, &QMenu::close);
+    QAction* copy = menu->addAction(QStringLiteral("&Kopieren"));
+    QAction* clear = menu->addAction(QStringLiteral("&Löschen"));
     if (m_frame) {
         copy->setIcon(m_frame->App().Icon(13));
         clear->setIcon(m_frame->App().Icon(14));
     }
     copy->setEnabled(rtfStatus->textCursor().hasSelection());
-    QAction* chosen = menu.exec(rtfStatus->viewport()->mapToGlobal(pos));
-    if (chosen == copy)
-        rtfStatus->copy();
-    else if (chosen == clear)
-        Clear();
+    connect(copy, &QAction::triggered, rtfStatus, &QTextEdit::copy);
+    connect(clear, &QAction::triggered, this, &frmStatus::Clear);
+    menu->popup(rtfStatus->viewport()->mapToGlobal(pos));
 }
 
 void frmStatus::closeEvent(QCloseEvent* event) {
