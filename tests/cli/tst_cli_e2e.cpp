@@ -9,12 +9,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <source_location>
 
 namespace {
 
 constexpr int Wait = 10000; // generous: the machine is shared
 
-// The scripted client as a child process; its output lines parsed as they come.
+// The scripted client as a child process; its output lines parsed as they come. A wait that
+// runs out fails the test at the caller's line with what the client printed; once a test has
+// failed, later waits give up at once instead of running out one after another.
 class Cli {
 public:
     Cli(const QString& dataDir, const QString& makerHost) {
@@ -31,44 +34,53 @@ public:
     bool started() { return m_process.waitForStarted(Wait); }
     void send(const QByteArray& line) { m_process.write(line + '\n'); }
     // The next "result" or "error" line (events before it are kept).
-    QJsonObject call(const QByteArray& line) {
+    QJsonObject call(const QByteArray& line,
+                     const std::source_location& where = std::source_location::current()) {
         send(line);
         QJsonObject found;
-        waitFor([&](const QJsonObject& o) {
-            if (o.contains(u"result") || o.contains(u"error")) {
-                found = o;
-                return true;
-            }
-            return false;
-        });
+        waitFor(
+            [&](const QJsonObject& o) {
+                if (o.contains(u"result") || o.contains(u"error")) {
+                    found = o;
+                    return true;
+                }
+                return false;
+            },
+            u"answer to " + QString::fromUtf8(line), where);
         return found;
     }
     // Waits for an event of that name whose first arguments match; returns its arguments.
-    QJsonArray event(const QString& name, const QJsonArray& prefix = {}) {
+    QJsonArray event(const QString& name, const QJsonArray& prefix = {},
+                     const std::source_location& where = std::source_location::current()) {
         QJsonArray args;
-        waitFor([&](const QJsonObject& o) {
-            if (o.value(u"event").toString() != name)
-                return false;
-            const QJsonArray a = o.value(u"args").toArray();
-            for (qsizetype i = 0; i < prefix.size(); ++i)
-                if (a.at(i) != prefix.at(i))
+        waitFor(
+            [&](const QJsonObject& o) {
+                if (o.value(u"event").toString() != name)
                     return false;
-            args = a;
-            return true;
-        });
+                const QJsonArray a = o.value(u"args").toArray();
+                for (qsizetype i = 0; i < prefix.size(); ++i)
+                    if (a.at(i) != prefix.at(i))
+                        return false;
+                args = a;
+                return true;
+            },
+            u"event " + name + u' ' + QString::fromUtf8(QJsonDocument(prefix).toJson(QJsonDocument::Compact)),
+            where);
         return args;
     }
     QStringList allText() const { return m_seen; }
     QProcess& process() { return m_process; }
 
 private:
-    template <typename F> void waitFor(F match) {
-        for (qsizetype i = m_next; i < m_lines.size(); ++i)
+    template <typename F> void waitFor(F match, const QString& what, const std::source_location& where) {
+        for (qsizetype i = 0; i < m_lines.size(); ++i)
             if (match(m_lines.at(i))) {
                 m_lines.remove(i);
                 return;
             }
-        (void)QTest::qWaitFor(
+        if (QTest::currentTestFailed())
+            return;
+        const bool found = QTest::qWaitFor(
             [&] {
                 while (m_process.canReadLine()) {
                     const QByteArray raw = m_process.readLine();
@@ -82,10 +94,17 @@ private:
                 return false;
             },
             Wait);
+        if (!found)
+            QTest::qFail(qPrintable(u"no " + what + u" within " + QString::number(Wait) + u" ms" +
+                                    (m_process.state() == QProcess::NotRunning
+                                         ? QStringLiteral(" (norvo-cli has ended)")
+                                         : QString()) +
+                                    u"; norvo-cli printed:\n" +
+                                    m_seen.mid(qMax(0, m_seen.size() - 40)).join(QString())),
+                         where.file_name(), int(where.line()));
     }
     QProcess m_process;
     QList<QJsonObject> m_lines;
-    qsizetype m_next = 0;
     QStringList m_seen;
 };
 
@@ -163,18 +182,20 @@ void TestCliE2E::twoUsersChatAndLogout() {
     QTRY_VERIFY_WITH_TIMEOUT(bobIn.count() > 0, Wait);
 
     // The friends list through the web API: Anna's friend Bob is online now.
-    anna.call(R"({"call":"GetFriendList","args":[]})");
-    anna.event("FriendsList");
+    const QJsonValue none(QJsonValue::Null);
+    QCOMPARE(anna.call(R"({"call":"GetFriendList","args":[]})").value("result"), none);
+    QCOMPARE(anna.event("FriendsList"), QJsonArray());
     const QJsonArray friends = anna.call(R"({"call":"get","args":["Friends"]})").value("result").toArray();
     QCOMPARE(friends.size(), 1);
     QCOMPARE(friends.at(0).toObject().value("Name"), QJsonValue("Bob"));
 
-    anna.call(R"({"call":"Join","args":["Lobby","",""]})");
+    QCOMPARE(anna.call(R"({"call":"Join","args":["Lobby","",""]})").value("result"), none);
     anna.event("ChnJoin", {"Lobby", "Anna"});
     bob.Join("Lobby");
     anna.event("ChnJoin", {"Lobby", "Bob"});
 
-    anna.call("{\"call\":\"ChnMsg\",\"args\":[\"Lobby\",\"Hallo \xc3\xa4\",97]}");
+    QCOMPARE(anna.call("{\"call\":\"ChnMsg\",\"args\":[\"Lobby\",\"Hallo \xc3\xa4\",97]}").value("result"),
+             none);
     QTRY_VERIFY_WITH_TIMEOUT(bobChn.count() > 0, Wait);
     QCOMPARE(bobChn.first().at(1).toString(), QStringLiteral("Anna"));
     QCOMPARE(bobChn.first().at(2).toString(), QStringLiteral("Hallo \u00e4"));
@@ -187,11 +208,11 @@ void TestCliE2E::twoUsersChatAndLogout() {
     QCOMPARE(anna.event("DiaMsg", {"Bob"}).at(1), QJsonValue("Privat"));
 
     // Anna is a permanent operator of the Lobby.
-    anna.call(R"({"call":"Kick","args":["Lobby","Bob"]})");
+    QCOMPARE(anna.call(R"({"call":"Kick","args":["Lobby","Bob"]})").value("result"), none);
     QTRY_VERIFY_WITH_TIMEOUT(bobKicked.count() > 0, Wait);
     QCOMPARE(bobKicked.first().at(1).toString(), QStringLiteral("Bob"));
 
-    anna.call(R"({"call":"Disconnect","args":[false,false,false]})");
+    QCOMPARE(anna.call(R"({"call":"Disconnect","args":[false,false,false]})").value("result"), none);
     QCOMPARE(anna.event("Disconnect"), (QJsonArray{"", 0}));
     QCOMPARE(anna.call(R"({"call":"get","args":["SID"]})").value("result"), QJsonValue(""));
     for (const QString& line : anna.allText())
@@ -200,23 +221,30 @@ void TestCliE2E::twoUsersChatAndLogout() {
 }
 
 void TestCliE2E::invisibleLoginGoesVisible() {
-    Cli test(m_data.filePath("c"), m_maker);
-    QVERIFY(test.started());
-    const QByteArray init = R"({"call":"Initialize","args":["Test","test","127.0.0.1",")" + m_web.toLatin1() +
+    // Carl, whose friend Anna is offline: going visible reloads a list that is not empty.
+    Cli carl(m_data.filePath("c"), m_maker);
+    QVERIFY(carl.started());
+    const QJsonValue none(QJsonValue::Null);
+    const QByteArray init = R"({"call":"Initialize","args":["Carl","carl","127.0.0.1",")" + m_web.toLatin1() +
                             R"(",)" + QByteArray::number(m_chat) + R"(,"",""]})";
-    QCOMPARE(test.call(init).value("result"), QJsonValue(true));
-    test.call(R"({"call":"Connect","args":[true]})");
-    QCOMPARE(test.event("ConfirmConnect"), (QJsonArray{"0", true}));
-    QCOMPARE(test.call(R"({"call":"get","args":["Connected"]})").value("result"), QJsonValue(false));
-    const QJsonValue sid = test.call(R"({"call":"get","args":["SID"]})").value("result");
+    QCOMPARE(carl.call(init).value("result"), QJsonValue(true));
+    QCOMPARE(carl.call(R"({"call":"Connect","args":[true]})").value("result"), none);
+    QCOMPARE(carl.event("ConfirmConnect"), (QJsonArray{"0", true}));
+    QCOMPARE(carl.call(R"({"call":"get","args":["Connected"]})").value("result"), QJsonValue(false));
+    const QJsonValue sid = carl.call(R"({"call":"get","args":["SID"]})").value("result");
     QCOMPARE(sid.toString().size(), 32);
-    test.call(R"({"call":"Reconnect","args":[]})");
-    QCOMPARE(test.event("ConfirmConnect"), (QJsonArray{"Test", false}));
-    test.event("FriendsList");
-    QCOMPARE(test.call(R"({"call":"get","args":["Invisible"]})").value("result"), QJsonValue(false));
-    QCOMPARE(test.call(R"({"call":"get","args":["SID"]})").value("result"), sid);
-    test.call(R"({"call":"Disconnect","args":[true,false,false]})");
-    test.event("Disconnect");
+    QCOMPARE(carl.call(R"({"call":"Reconnect","args":[]})").value("result"), none);
+    QCOMPARE(carl.event("ConfirmConnect"), (QJsonArray{"Carl", false}));
+    QCOMPARE(carl.event("FriendsList"), QJsonArray());
+    const QJsonArray friends = carl.call(R"({"call":"get","args":["Friends"]})").value("result").toArray();
+    QCOMPARE(friends.size(), 1);
+    QCOMPARE(friends.at(0).toObject().value("Name"), QJsonValue("Anna"));
+    QCOMPARE(carl.call(R"({"call":"get","args":["Connected"]})").value("result"), QJsonValue(true));
+    QCOMPARE(carl.call(R"({"call":"get","args":["Invisible"]})").value("result"), QJsonValue(false));
+    QCOMPARE(carl.call(R"({"call":"get","args":["SID"]})").value("result"), sid);
+    QCOMPARE(carl.call(R"({"call":"Disconnect","args":[true,false,false]})").value("result"), none);
+    QCOMPARE(carl.event("Disconnect"), (QJsonArray{"", 0}));
+    QCOMPARE(carl.call(R"({"call":"get","args":["Connected"]})").value("result"), QJsonValue(false));
 }
 
 QTEST_GUILESS_MAIN(TestCliE2E)
