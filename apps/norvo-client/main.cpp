@@ -9,6 +9,7 @@
 #include "ui/mainwindow/childwindows.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/frmlogin.h"
+#include "ui/settings/frmoptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,9 @@ public:
     UsersWindow* createUsersWindow(QWidget* owner) override { return new frmUsers(MainFrame::instance(), owner); }
     DialogWindow* createDialogWindow() override { return new frmDia(); }
     AwayWindow* createAwayWindow(QWidget* owner) override { return new frmAway(MainFrame::instance(), owner); }
+    OptionsWindow* createOptionsWindow(QWidget* owner) override {
+        return new frmOptions(MainFrame::instance(), owner);
+    }
 };
 
 // Lets events run for up to `ms` or until `done` holds.

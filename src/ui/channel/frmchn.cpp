@@ -80,20 +80,12 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_htmlAutoLog = p->HTMLAutoLog;
     m_notifyFlash = p->NotifyFlash;
     m_showJoinLeave = p->ShowJoinLeave;
-    const QFont chatFont = ChatFont(p->Font());
-    QFont listFont = chatFont;
-    if (p->NoListFonts) {
-        listFont = QFont(QStringLiteral("Tahoma"));
-        listFont.setPointSizeF(8.25);
-    }
 
     m_chat = new QTextBrowser(this);
     m_chat->setOpenLinks(false);
     m_chat->setOpenExternalLinks(false);
     m_chat->setReadOnly(true);
     m_chat->setUndoRedoEnabled(false);
-    m_chat->setFont(chatFont);
-    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(17), color(6)));
     m_chat->setContextMenuPolicy(Qt::CustomContextMenu);
     m_display = new ChatDisplay(m_chat, this);
     m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
@@ -105,19 +97,13 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_chat->viewport()->installEventFilter(this);
 
     m_cboMsg = new QComboBox(this);
-    m_cboMsg->setFont(chatFont);
-    m_cboMsg->setStyleSheet(ColorSheet("QComboBox", color(17), color(6)));
     m_rtfMsg = new QTextEdit(this);
-    m_rtfMsg->setFont(chatFont);
-    m_rtfMsg->setStyleSheet(ColorSheet("QTextEdit", color(17), color(6)));
     m_inputLine = new ChatInputLine(m_cboMsg, m_rtfMsg, this);
     m_inputLine->setCompleter(
         [this](const QString& text, int caret) { return CompleteNick(text, caret, m_users); });
     connect(m_inputLine, &ChatInputLine::lineEntered, this, &frmChn::enterLine);
     connect(m_inputLine, &ChatInputLine::imeLineEntered, this, &frmChn::enterImeLine);
 
-    m_users.setColors(color(20), color(19));
-    m_users.setListFont(listFont);
     QList<QPixmap> bullets;
     for (const QColor& c : {QColor(0, 0, 0, 0), QColor(0x33, 0x99, 0x33), QColor(0xCC, 0x33, 0x33)}) {
         QPixmap bullet(9, 17);
@@ -136,7 +122,6 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_odcUsers->setModel(&m_users);
     m_odcUsers->setUniformItemSizes(true);
     m_odcUsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_odcUsers->setStyleSheet(ColorSheet("QListView", color(18), color(20)));
     m_odcUsers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_odcUsers, &QWidget::customContextMenuRequested, this, &frmChn::showUserMenu);
     connect(m_odcUsers, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -145,7 +130,6 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     });
 
     m_odcBanlist = new QListWidget(this);
-    m_odcBanlist->setStyleSheet(ColorSheet("QListWidget", color(18), color(20)));
     m_odcBanlist->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_odcBanlist, &QWidget::customContextMenuRequested, this, &frmChn::showBanMenu);
 
@@ -157,8 +141,6 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     for (int i = 0; i < 3; ++i) {
         m_txtInfo[i] = new QLineEdit(m_fraInfo);
         m_txtInfo[i]->setReadOnly(true);
-        m_txtInfo[i]->setFont(listFont);
-        m_txtInfo[i]->setStyleSheet(ColorSheet("QLineEdit", color(18), color(20)));
         infoLayout->addWidget(m_txtInfo[i], i, 0);
     }
     auto* closeInfo = new QToolButton(m_fraInfo);
@@ -215,6 +197,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
             m_frame->NextChildZOrder(n);
     });
 
+    applyLook();
     m_input = std::make_unique<ChannelInput>(m_ctx);
     m_viewFlags = -1;
     ApplyView(p->DefaultChnView(0));
@@ -309,6 +292,33 @@ void frmChn::UpdateSettings() {
     m_showJoinLeave = p->ShowJoinLeave;
     m_notifyFlash = p->NotifyFlash;
     m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
+    applyLook();
+}
+
+// The profile's chat font and colours on every part that shows them; lines already shown keep
+// the colours they were written in.
+void frmChn::applyLook() {
+    const auto p = profile();
+    const QFont chatFont = ChatFont(p->Font());
+    QFont listFont = chatFont;
+    if (p->NoListFonts) {
+        listFont = QFont(QStringLiteral("Tahoma"));
+        listFont.setPointSizeF(8.25);
+    }
+    m_chat->setFont(chatFont);
+    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(17), color(6)));
+    m_cboMsg->setFont(chatFont);
+    m_cboMsg->setStyleSheet(ColorSheet("QComboBox", color(17), color(6)));
+    m_rtfMsg->setFont(chatFont);
+    m_rtfMsg->setStyleSheet(ColorSheet("QTextEdit", color(17), color(6)));
+    m_users.setColors(color(20), color(19));
+    m_users.setListFont(listFont);
+    m_odcUsers->setStyleSheet(ColorSheet("QListView", color(18), color(20)));
+    m_odcBanlist->setStyleSheet(ColorSheet("QListWidget", color(18), color(20)));
+    for (QLineEdit* info : m_txtInfo) {
+        info->setFont(listFont);
+        info->setStyleSheet(ColorSheet("QLineEdit", color(18), color(20)));
+    }
 }
 
 void frmChn::LoadRules() {

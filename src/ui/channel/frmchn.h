@@ -97,6 +97,7 @@ private:
     void setIcon(int icon);
     void SetOwnLevel(int level);
     void LoadRules();
+    void applyLook();
     void layoutPanes();
     void execute(const QList<ChannelAction>& actions);
     void enterLine(const QString& text);
