@@ -58,7 +58,12 @@ ServerConfig demoConfig() {
                           {QStringLiteral("Anna"), QStringLiteral("Carl")})
                << account(QStringLiteral("Carl"), QStringLiteral("carl"), false, {QStringLiteral("Anna")})
                << account(QStringLiteral("Dora"), QStringLiteral("dora"), true, {})
-               << account(QStringLiteral("Test"), QStringLiteral("test"), false, {});
+               << account(QStringLiteral("Test"), QStringLiteral("test"), false, {})
+               // Every state of a friends list: online, away, offline, and a name without an
+               // account (not on the watch list).
+               << account(QStringLiteral("Eva"), QStringLiteral("eva"), false,
+                          {QStringLiteral("Anna"), QStringLiteral("Bob"), QStringLiteral("Carl"),
+                           QStringLiteral("Dora"), QStringLiteral("Zoe")});
     c.accounts[0].counts = MsgCounts{2, 10, 0, 5, 1, 3};
     c.accounts[3].rights = 0x1; // server operator
     c.channels << channel(QStringLiteral("Lobby"), 10, QStringLiteral("Willkommen in der Lobby"),
@@ -73,6 +78,14 @@ ServerConfig demoConfig() {
     hidden.hidden = true;
     hidden.password = QStringLiteral("geheim");
     c.channels << vip << hidden;
+    // More categories and two temporary channels (category 0) for the channel list.
+    c.channels << channel(QStringLiteral("Plauderecke"), 0, QStringLiteral("Einfach quatschen"), {})
+               << channel(QStringLiteral("Nachtcafe"), 0, QString(), {})
+               << channel(QStringLiteral("Technik Talk"), 17, QStringLiteral("Rechner, Netze, Basteln"), {})
+               << channel(QStringLiteral("Flirtzone"), 14, QString(), {})
+               << channel(QStringLiteral("Sportecke"), 13, QStringLiteral("Fussball und mehr"), {})
+               << channel(QStringLiteral("Kinoabend"), 19, QStringLiteral("Was laeuft im Kino?"), {});
+    c.channels[7].url = QStringLiteral("www.example.org/nachtcafe");
     c.games << GameConfig{QStringLiteral("Schach"), QStringLiteral("chess001"),
                           QStringLiteral("de.norvo.Chess")}
             << GameConfig{QStringLiteral("Vier gewinnt"), QStringLiteral("four0001"),
