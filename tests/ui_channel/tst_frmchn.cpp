@@ -330,11 +330,8 @@ void TstFrmChn::floodingAndShortcut() {
     QCOMPARE(f.lines().last(),
              QString("[FLOODING - ignoriere Nachrichten - User: Flo - <Strg-F12> für Kickban]"));
     QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
-    const QStringList wire = f.wire();
-    // The engine's kick-ban: one kick line and one ban line.
-    QVERIFY(!wire.isEmpty());
-    for (const QString& line : wire)
-        QVERIFY(line.contains("Flo"));
+    // The engine's kick-ban: the ban line, then the kick line.
+    QCOMPARE(f.wire(), (QStringList{"tLobby#e#a#Flo", "fFlo#Lobby"}));
 }
 
 void TstFrmChn::autoLog() {

@@ -148,7 +148,7 @@ void TestEventRouter::ownJoinOpensWindowAndAppliesQueue() {
     QCOMPARE(f.j.take(),
              QStringList({"Lobby.Initialize()", "Frame.showChild(C Lobby)", "Lobby.ChnJoin(Me|2|1.2.3.4|)"}));
     QCOMPARE(f.host.sounds, QList<int>({7}));
-    QCOMPARE(f.wire().size(), 3); // URL, topic and hide
+    QCOMPARE(f.wire(), QStringList({"ILobby#http://x.de/", "HLobby#Thema", "tLobby#c"})); // URL, topic, hide
     QVERIFY(f.host.wins.chnQueue.isEmpty());
     QVERIFY(f.host.wins.channels.contains(QStringLiteral("LOBBY")));
 }

@@ -426,16 +426,19 @@ void TestFrame::traceNet() {
     f.online();
     f.socket->receive("+Lobby#a#Me#x#2##1.2.3.4\n");
     f.j.take();
-    // Loopback has a name; "::1" has none here and comes back as itself: a failed lookup.
+    // Loopback has a name; 192.0.2.1 (reserved for documentation, RFC 5737) has none on any
+    // machine: a failed lookup.
     f.frame.TraceNet(QStringLiteral("127.0.0.1"));
     QTRY_VERIFY_WITH_TIMEOUT(!f.j.with(QStringLiteral("Lobby.Traced(")).isEmpty(), 5000);
     QVERIFY2(f.j.calls.first().startsWith(QStringLiteral("Lobby.Traced(1|127.0.0.1|")),
              qPrintable(f.j.calls.first()));
     f.j.take();
-    f.frame.TraceNet(QStringLiteral("::1"));
-    QTRY_VERIFY_WITH_TIMEOUT(!f.j.with(QStringLiteral("Lobby.Traced(")).isEmpty(), 5000);
-    if (f.j.calls.first() == QStringLiteral("Lobby.Traced(0|::1|)"))
-        QVERIFY(f.statusText().contains(QStringLiteral("Trace network failed: ::1: ")));
+    f.frame.TraceNet(QStringLiteral("192.0.2.1"));
+    // A resolver that asks a name server may take a while to give up.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.j.with(QStringLiteral("Lobby.Traced(")).isEmpty(), 30000);
+    QCOMPARE(f.j.calls.first(), QStringLiteral("Lobby.Traced(0|192.0.2.1|)"));
+    QVERIFY2(f.statusText().contains(QStringLiteral("Trace network failed: 192.0.2.1: ")),
+             qPrintable(f.statusText()));
 }
 
 void TestFrame::minuteTimerPingsEveryFourthMinute() {
