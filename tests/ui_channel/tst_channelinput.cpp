@@ -348,6 +348,9 @@ void TstChannelInput::completion_data() {
     QTest::newRow("mid text") << QStringList{"Anna", "Bob"} << "hi bo und" << 5 << true << true
                               << "hi Bob  und" << 7;
     QTest::newRow("none") << QStringList{"Anna"} << "x" << 1 << false << false << "" << 0;
+    // At the start of the line the fragment is empty: it never takes the text after the caret.
+    QTest::newRow("start of line") << QStringList{"Anna"} << "hi Anna" << 0 << true << true << "Anna hi Anna"
+                                   << 5;
 }
 
 void TstChannelInput::completion() {

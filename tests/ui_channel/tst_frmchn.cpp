@@ -5,12 +5,22 @@
 #include "support/norvoerror.h"
 #include "ui/channel/frmchn.h"
 
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -103,12 +113,18 @@ private slots:
     void viewsPerLevel();
     void leftColumnLayout();
     void typedCommandsReachTheEngine();
+    void upAfterSendingRecallsTheLine();
     void linkOpensOnPressWithItsText();
     void floodingAndShortcut();
     void autoLog();
     void userMenuCommands();
     void closingLeaves();
     void favouriteReachesTheChannelList();
+    void emoteButtonsFollowTheTab_data();
+    void emoteButtonsFollowTheTab();
+    void deletedUnderItsMenuOrDialog_data();
+    void deletedUnderItsMenuOrDialog();
+    void highlightColourFromTheMenu();
 };
 
 void TstFrmChn::initializeNeedsChannelAndNick() {
@@ -294,6 +310,22 @@ void TstFrmChn::typedCommandsReachTheEngine() {
     QCOMPARE(QApplication::focusWidget(), input);
 }
 
+void TstFrmChn::upAfterSendingRecallsTheLine() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->show();
+    QApplication::setActiveWindow(f.win);
+    QVERIFY(QTest::qWaitForWindowActive(f.win));
+    QLineEdit* line = f.win->findChild<QComboBox*>()->lineEdit();
+    line->setFocus();
+    QWidget* input = QApplication::focusWidget();
+    QTest::keyClicks(input, "hallo");
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(line->text(), QString());
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(line->text(), QString("hallo"));
+}
+
 void TstFrmChn::linkOpensOnPressWithItsText() {
     Fixture f;
     f.win->Initialize("Lobby");
@@ -389,6 +421,142 @@ void TstFrmChn::favouriteReachesTheChannelList() {
     f.win->MenuCommand("fav");
     QVERIFY(f.profile->Favorites.contains("Lobby"));
     QCOMPARE(f.frame.calls.filter("FavoritesChanged"), QStringList{"FavoritesChanged()"});
+}
+
+void TstFrmChn::emoteButtonsFollowTheTab_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("arrow key") << "key";
+    QTest::newRow("mouse wheel") << "wheel";
+    QTest::newRow("click") << "click";
+}
+
+void TstFrmChn::emoteButtonsFollowTheTab() {
+    QFETCH(QString, how);
+    Fixture f;
+    NorvoButtonSet mine;
+    mine.Initialize("Meine");
+    for (int i = 0; i < NorvoButtonSet::ButtonCount; ++i)
+        mine.SetButton(i, QStringLiteral("M%1").arg(i), QStringLiteral("meins %1").arg(i), QString());
+    f.profile->ButtonSets.add(mine.Name(), mine);
+    f.win->Initialize("Lobby");
+    f.win->UpdateButtons();
+    f.win->resize(700, 500);
+    f.win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.win));
+    auto* tabs = f.win->findChild<QTabBar*>();
+    QVERIFY(tabs);
+    const int target = tabs->count() - 1;
+    QCOMPARE(tabs->tabText(target), QString("Meine"));
+    QVERIFY(tabs->currentIndex() != target);
+    QList<QPushButton*> buttons;
+    for (QPushButton* b : tabs->parentWidget()->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        buttons << b;
+    QCOMPARE(buttons.size(), NorvoButtonSet::ButtonCount);
+    const QString before = buttons.first()->text();
+    QVERIFY(before != "M0");
+
+    while (tabs->currentIndex() != target) {
+        const int was = tabs->currentIndex();
+        if (how == "key") {
+            QTest::keyClick(tabs, Qt::Key_Right);
+        } else if (how == "wheel") {
+            const QPointF at = tabs->tabRect(was).center();
+            QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs, &wheel);
+        } else {
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(target).center());
+        }
+        QVERIFY2(tabs->currentIndex() != was, "the tab did not change");
+    }
+    for (int i = 0; i < NorvoButtonSet::ButtonCount; ++i)
+        QCOMPARE(buttons.at(i)->text(), QStringLiteral("M%1").arg(i));
+    f.wire();
+    buttons.at(2)->click();
+    const QStringList wire = f.wire();
+    QCOMPARE(wire.size(), 1);
+    QVERIFY2(wire.first().contains("meins 2"), qPrintable(wire.first()));
+}
+
+void TstFrmChn::deletedUnderItsMenuOrDialog_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("chat menu") << "chat";
+    QTest::newRow("user menu") << "users";
+    QTest::newRow("ban list menu") << "bans";
+    QTest::newRow("highlight colour") << "colour";
+    QTest::newRow("save dialog") << "save";
+}
+
+// The frame closes a channel window when the session ends, which may happen while one of the
+// window's menus or dialogs is open.
+void TstFrmChn::deletedUnderItsMenuOrDialog() {
+    QFETCH(QString, what);
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 8, "", "");
+    f.win->ChnJoin("Anna", 1, "", "");
+    f.win->ChnMsg("Anna", "hallo", 97, 1);
+    f.win->resize(700, 500);
+    f.win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.win));
+
+    auto openDialogs = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && (qobject_cast<QDialog*>(w) || qobject_cast<QMenu*>(w));
+        return n;
+    };
+    bool seenOpen = false;
+    QPointer<frmChn> watch(f.win);
+    QTimer::singleShot(0, [&] {
+        seenOpen = openDialogs() > 0;
+        delete f.win;
+        f.win = nullptr;
+    });
+    // Should a menu or dialog still be up (it would block the test), it is closed.
+    QTimer::singleShot(3000, [] {
+        if (QWidget* p = QApplication::activePopupWidget())
+            p->close();
+        if (QWidget* m = QApplication::activeModalWidget())
+            m->close();
+    });
+    const QPoint at(10, 10);
+    if (what == "chat") {
+        auto* view = f.win->findChild<QTextBrowser*>();
+        QVERIFY(view);
+        emit view->customContextMenuRequested(at);
+    } else if (what == "users" || what == "bans") {
+        QList<QListView*> lists = f.win->findChildren<QListView*>();
+        QListView* list = nullptr;
+        for (QListView* l : lists)
+            if ((what == "bans") == (qobject_cast<QListWidget*>(l) != nullptr))
+                list = l;
+        QVERIFY(list);
+        emit list->customContextMenuRequested(at);
+    } else if (what == "colour") {
+        f.win->MenuCommand("u_color", "Anna");
+    } else {
+        f.win->MenuCommand("save");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!watch, 5000);
+    QVERIFY2(seenOpen, "no menu or dialog was open when the window went");
+    QTRY_COMPARE_WITH_TIMEOUT(openDialogs(), 0, 5000);
+}
+
+void TstFrmChn::highlightColourFromTheMenu() {
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Anna", 1, "", "");
+    f.win->show();
+    f.win->MenuCommand("u_color", "Anna");
+    QColorDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = f.win->findChild<QColorDialog*>()) && dialog->isVisible(), 5000);
+    dialog->setCurrentColor(QColor(0x12, 0x34, 0x56));
+    dialog->accept();
+    QVERIFY(f.profile->HighUsersEnabled);
+    const NorvoHighlight* h = f.profile->HighUsers.find("Anna");
+    QVERIFY(h);
+    QCOMPARE(h->Color, quint32(0x563412)); // stored the Windows way, red in the low byte
 }
 
 QTEST_MAIN(TstFrmChn)

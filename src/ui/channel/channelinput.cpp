@@ -288,8 +288,6 @@ Completion CompleteNick(const QString& text, int caret, const UserListModel& use
     // at the end of the text).
     const int start = caret == 0 ? 0 : int(text.lastIndexOf(QLatin1Char(' '), caret - 1)) + 1;
     const QString fragment = text.mid(start, caret - start);
-    if (fragment.isEmpty())
-        return c;
     const int count = users.countPrefix(fragment);
     if (count == 0)
         return c;

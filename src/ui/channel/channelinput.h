@@ -138,8 +138,7 @@ private:
 
 class UserListModel;
 
-// Nickname completion on Tab: the fragment before the caret against the user list; nothing
-// without a fragment.
+// Nickname completion on Tab: the fragment before the caret against the user list.
 Completion CompleteNick(const QString& text, int caret, const UserListModel& users);
 
 // One button as the window shows it.
