@@ -5,6 +5,7 @@
 #include "enginetester.h"
 #include "platform/testing/fakeplatform.h"
 #include "ui/channel/frmchn.h"
+#include "ui/dialog/frmdia.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/buttonsetpage.h"
 #include "ui/settings/frmoptions.h"
@@ -57,11 +58,13 @@ public:
     }
 };
 
-// The windows of the client that the options test needs: channel windows and the options.
+// The windows of the client that the options test needs: channel and dialog windows and the
+// options.
 class Windows : public WindowFactory {
 public:
     Platform* platform = nullptr;
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    DialogWindow* createDialogWindow() override { return new frmDia(); }
     OptionsWindow* createOptionsWindow(QWidget* owner) override {
         return new frmOptions(MainFrame::instance(), owner, platform);
     }
@@ -590,12 +593,15 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
     NorvoEngineTester::setUsername(f.frame.Norvo(), QStringLiteral("Me"));
     NorvoEngineTester::setServerRights(f.frame.Norvo(), 0x100);
     f.platform.lastSocket()->acceptConnection();
-    f.platform.lastSocket()->receive("+Lobby#a#Me#x#2##1.2.3.4\n");
-    QVERIFY2(f.frame.childKeys().contains(QStringLiteral("C Lobby")),
+    f.platform.lastSocket()->receive("+Lobby#a#Me#x#2##1.2.3.4\nhAnna#0#2#a#Hallo\n");
+    QVERIFY2(f.frame.childKeys().contains(QStringLiteral("C Lobby")) &&
+                 f.frame.childKeys().contains(QStringLiteral("D Anna")),
              qPrintable(f.frame.childKeys().join(u',')));
     auto* chn = f.frame.findChild<frmChn*>();
-    QVERIFY(chn);
+    auto* dia = f.frame.findChild<frmDia*>();
+    QVERIFY(chn && dia);
     QCOMPARE(chn->display().lineLimit(), 500);
+    QCOMPARE(dia->display().lineLimit(), 500);
 
     frmOptions* w = f.open();
     // Chat font through the font chooser.
@@ -631,6 +637,13 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
     QVERIFY(!chat->font().underline());
     QVERIFY2(chat->styleSheet().contains(QStringLiteral("#efefef")), qPrintable(chat->styleSheet()));
     QCOMPARE(chn->display().lineLimit(), 0);
+
+    // The dialog window: background colour 3 and text colour 2.
+    auto* diaChat = dia->findChild<QTextBrowser*>();
+    QVERIFY(diaChat);
+    QCOMPARE(diaChat->font().pointSize(), 14);
+    QVERIFY2(diaChat->styleSheet().contains(QStringLiteral("#efefef")), qPrintable(diaChat->styleSheet()));
+    QCOMPARE(dia->display().lineLimit(), 0);
 }
 
 QTEST_MAIN(TestFrmOptions)

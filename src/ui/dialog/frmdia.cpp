@@ -24,30 +24,22 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     const auto p = profile();
     m_diaAutoLog = p->DiaAutoLog;
     m_htmlAutoLog = p->HTMLAutoLog;
-    const QFont chatFont = ChatFont(p->Font());
 
     m_chat = new QTextBrowser(this);
     m_chat->setOpenLinks(false);
     m_chat->setOpenExternalLinks(false);
     m_chat->setReadOnly(true);
     m_chat->setUndoRedoEnabled(false);
-    m_chat->setFont(chatFont);
-    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(3), color(2)));
     m_chat->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chat, &QWidget::customContextMenuRequested, this, &frmDia::showMenu);
     // Links open when the left button goes down on them (eventFilter); the browser's own link
     // handling stays off.
     m_chat->viewport()->installEventFilter(this);
     m_display = new ChatDisplay(m_chat, this);
-    m_display->setLineLimit(p->LimitText ? 500 : 0);
     connect(m_display, &ChatDisplay::flushed, this, [this] { m_log.flush(); });
 
     m_cboInput = new QComboBox(this);
-    m_cboInput->setFont(chatFont);
-    m_cboInput->setStyleSheet(ColorSheet("QComboBox", color(3), color(2)));
     m_rtfInput = new QTextEdit(this);
-    m_rtfInput->setFont(chatFont);
-    m_rtfInput->setStyleSheet(ColorSheet("QTextEdit", color(3), color(2)));
     m_input = new ChatInputLine(m_cboInput, m_rtfInput, this);
     connect(m_input, &ChatInputLine::lineEntered, this, &frmDia::enterLine);
     connect(m_input, &ChatInputLine::imeLineEntered, this, &frmDia::SendDiaText);
@@ -56,7 +48,21 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         if (m_frame)
             m_frame->NextChildZOrder(n);
     });
+    UpdateSettings();
     resize(411, 316); // 6165 x 4740 twips
+}
+
+void frmDia::UpdateSettings() {
+    // Lines already shown keep the colours they were written in.
+    const auto p = profile();
+    const QFont chatFont = ChatFont(p->Font());
+    m_chat->setFont(chatFont);
+    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(3), color(2)));
+    m_cboInput->setFont(chatFont);
+    m_cboInput->setStyleSheet(ColorSheet("QComboBox", color(3), color(2)));
+    m_rtfInput->setFont(chatFont);
+    m_rtfInput->setStyleSheet(ColorSheet("QTextEdit", color(3), color(2)));
+    m_display->setLineLimit(p->LimitText ? 500 : 0);
 }
 
 frmDia::~frmDia() {

@@ -45,6 +45,7 @@ public:
     void GenericMsg(const QString& strText, int eColor) override;
     void Traced(bool bSuccess, const QString& strIP, const QString& strHost) override;
     void Re() override;
+    void UpdateSettings() override;
 
     QString Username() const { return m_username; }
     // Sends a line as typed in the input line.

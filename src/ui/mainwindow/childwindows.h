@@ -97,6 +97,8 @@ public:
     virtual void Traced(bool bSuccess, const QString& strIP, const QString& strHost) = 0;
     // The local user came back from away mode: send the return message.
     virtual void Re() = 0;
+    // The options changed the current profile (chat font, colours, buffer limit).
+    virtual void UpdateSettings() {}
 };
 
 class AwayWindow : public ToolWindow {

@@ -601,6 +601,8 @@ void frmMain::profileChanged() {
     }
     for (const auto& e : m_windows.channels)
         e.value->UpdateSettings();
+    for (const auto& e : m_windows.dialogs)
+        e.value->UpdateSettings();
     setWindowTitle(NorvoEngine::ClientName() + u' ' + NorvoEngine::ClientVersion() + u" buildID " +
                    NorvoEngine::ClientBuildID() + (p ? u" (" + p->Name() + u')' : QString()));
 }
