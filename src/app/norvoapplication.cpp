@@ -80,10 +80,8 @@ NorvoApplication::NorvoApplication(const QString& dataDir, QObject* parent)
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            const double dpiX = screen->logicalDotsPerInchX() > 0 ? screen->logicalDotsPerInchX() : 96;
-            const double dpiY = screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96;
-            FMWidth = float(std::round(area.width() * 1440.0 / dpiX));
-            FMHeight = float(std::round(area.height() * 1440.0 / dpiY));
+            FMWidth = float(area.width() * TwipsPerPixel);
+            FMHeight = float(area.height() * TwipsPerPixel);
         }
     }
 }

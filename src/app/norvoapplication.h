@@ -45,6 +45,8 @@ public:
     };
     static constexpr int SoundCount = 13;
     static constexpr int IconCount = 87;
+    // Window placements are kept in twips; the frame converts both ways with this one rule.
+    static constexpr int TwipsPerPixel = 15;
 
     // `dataDir` empty: the per-user data folder ("norvo-client" in the platform's data
     // location). A folder given here (the program's --data-dir) makes a portable installation.

@@ -362,6 +362,7 @@ bool NorvoProfile::Initialize(const QString& strName, const QString& strFile) {
     m_file.clear();
     m_inKeyring = false;
     m_keyringPassword.clear();
+    m_name.clear(); // a profile has a name only once it is initialised
     QString name = strName;
     if (!strName.isEmpty()) {
         AddButtonSet(NorvoButtonSet::Standard());
@@ -372,8 +373,10 @@ bool NorvoProfile::Initialize(const QString& strName, const QString& strFile) {
             name = m_name;
     }
     ensureLevelSets();
-    if (!isLegalNick(name))
+    if (!isLegalNick(name)) {
+        m_name.clear(); // the file may have named one
         return false;
+    }
     m_name = name;
     m_initialized = true;
     return true;

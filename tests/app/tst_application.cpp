@@ -5,8 +5,10 @@
 #include <QAudioDevice>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMediaDevices>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,6 +40,7 @@ private slots:
     void init();
     void defaultDataFolder();
     void firstStart();
+    void defaultPlacementIsTheWorkArea();
     void privateFolders_data();
     void privateFolders();
     void globalFileLayout();
@@ -116,6 +119,18 @@ void TstApplication::firstStart() {
     const auto ownerGroupOther = QFileDevice::Permissions::fromInt(0x7077);
     QCOMPARE(QFile::permissions(m_path + "global.xml") & ownerGroupOther,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TstApplication::defaultPlacementIsTheWorkArea() {
+    // One rule both ways: the frame reads these twips back with the same number of twips per
+    // pixel, whatever the screen's DPI, and then covers exactly the work area.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    auto app = makeApp();
+    QCOMPARE(app->FMLeft, 0.0f);
+    QCOMPARE(app->FMTop, 0.0f);
+    QCOMPARE(int(app->FMWidth) / NorvoApplication::TwipsPerPixel, screen->availableGeometry().width());
+    QCOMPARE(int(app->FMHeight) / NorvoApplication::TwipsPerPixel, screen->availableGeometry().height());
 }
 
 void TstApplication::privateFolders_data() {

@@ -439,7 +439,15 @@ void TstProfile::unreadableFiles() {
     f.close();
     NorvoProfile p(m_folder);
     QVERIFY(!p.Initialize(QString(), "bad.xml"));
+    QCOMPARE(p.Name(), QString()); // not even the name a file with an illegal one gave
     QVERIFY(!p.Initialize(QString(), "missing.xml"));
+    QCOMPARE(p.Name(), QString());
+    // A profile that had a name loses it when a later Initialize fails.
+    QVERIFY(p.Initialize("Anna", QString()));
+    QCOMPARE(p.Name(), QString("Anna"));
+    QVERIFY(!p.Initialize(QString(), "bad.xml"));
+    QCOMPARE(p.Name(), QString());
+    QVERIFY(!p.IsInitialized());
 }
 
 void TstProfile::roundTripEverything() {

@@ -39,7 +39,7 @@ namespace {
 
 constexpr int MinuteMs = 60000;
 constexpr int ActivityMs = 400;
-constexpr int TwipsPerPixel = 15;
+constexpr int TwipsPerPixel = NorvoApplication::TwipsPerPixel;
 constexpr int MaxChannels = 10;
 
 QString faqSentence() {
