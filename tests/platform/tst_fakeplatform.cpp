@@ -162,16 +162,22 @@ void TestFakePlatform::deleteTimerOnTheWay() {
 }
 
 void TestFakePlatform::platformGoneBeforeItsTimers() {
-    // Timers belong to their parent, which may outlive the platform (caught under ASan).
+    // Timers belong to their parent, which may outlive the platform: the platform lets go of
+    // them, so a timer started afterwards never falls due (a timer still reading the dead
+    // platform's clock would, and ASan reports that read).
     auto owner = std::make_unique<QObject>();
     auto platform = std::make_unique<FakePlatform>();
-    TaggedTimer* t = platform->createTimer(owner.get());
+    auto* t = static_cast<FakeTimer*>(platform->createTimer(owner.get()));
+    const qint64 t0 = platform->tickCount();
     t->start(100, 1);
+    QCOMPARE(t->dueAt(), t0 + 100);
     platform.reset();
     t->stop();
     t->start(50, 2);
-    owner.reset(); // deletes the timer
-    QVERIFY(!platform);
+    QCOMPARE(t->dueAt(), 0);
+    QCOMPARE(t->interval(), 50);
+    QCOMPARE(t->tag(), 2);
+    owner.reset(); // deletes the timer, which must not touch the platform on its way out
 }
 
 void TestFakePlatform::fakeSocketPlaysThePeer() {
