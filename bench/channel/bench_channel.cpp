@@ -6,6 +6,8 @@
 //                                 5 000 leaves of others
 // --log turns ChnAutoLog on. Prints the client process's CPU seconds and wall seconds from the
 // start of the scenario to the sync point (and the display caught up), and its peak RSS.
+// Under callgrind (--instr-atstart=no) only the scenario itself is instrumented, so its
+// instruction count can be compared on a loaded machine.
 #include "common/serverprocess.h"
 
 #include "app/norvoprofile.h"
@@ -22,6 +24,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -132,6 +140,7 @@ int main(int argc, char** argv) {
         return fail("no admin connection");
     const QByteArray command = crowd ? "crowd Anna 10000 5000 Lobby\n" : "bench Anna 100000 50 80 Lobby\n";
 
+    CALLGRIND_START_INSTRUMENTATION;
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -150,6 +159,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const double wallS = wall.elapsed() / 1000.0;
     const double cpuS = cpuSeconds() - cpu0;
+    CALLGRIND_STOP_INSTRUMENTATION;
 
     std::printf(
         "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d peak_users=%d\n",
