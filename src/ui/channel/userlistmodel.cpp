@@ -3,9 +3,19 @@
 #include "ui/chat/chatcolor.h"
 
 #include <algorithm>
+#include <memory>
 #include <QBrush>
 
 UserListModel::UserListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+UserListModel::~UserListModel() {
+    deleteRows();
+}
+
+void UserListModel::deleteRows() {
+    qDeleteAll(m_rows);
+    m_rows.clear();
+}
 
 int UserListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -14,7 +24,7 @@ int UserListModel::rowCount(const QModelIndex& parent) const {
 QVariant UserListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
         return {};
-    const Entry& e = m_rows.at(index.row());
+    const Entry& e = *m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: // the column is narrow: long nicknames are read in the tooltip
@@ -94,21 +104,25 @@ bool UserListModel::lessThan(const Entry& a, const Entry& b) {
 }
 
 void UserListModel::setUsers(const NorvoChatUsers& users) {
-    QList<Entry> rows;
+    QList<Entry*> rows;
     rows.reserve(users.count());
     for (const auto& item : users)
-        rows.append(makeEntry(item.value.Name, item.value.ChnRights, item.value.Away));
-    std::stable_sort(rows.begin(), rows.end(), lessThan);
+        rows.append(new Entry(makeEntry(item.value.Name, item.value.ChnRights, item.value.Away)));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Entry* a, const Entry* b) { return lessThan(*a, *b); });
     // Equal nicks (the engine's collection is keyed case-insensitively, but be safe): keep the last.
-    QList<Entry> unique;
+    QList<Entry*> unique;
     unique.reserve(rows.size());
-    for (Entry& e : rows) {
-        if (!unique.isEmpty() && unique.last().nick == e.nick)
-            unique.last() = std::move(e);
-        else
-            unique.append(std::move(e));
+    for (Entry* e : rows) {
+        if (!unique.isEmpty() && unique.last()->nick == e->nick) {
+            delete unique.last();
+            unique.last() = e;
+        } else {
+            unique.append(e);
+        }
     }
     beginResetModel();
+    deleteRows();
     m_rows = std::move(unique);
     endResetModel();
 }
@@ -117,7 +131,7 @@ void UserListModel::clear() {
     if (m_rows.isEmpty())
         return;
     beginResetModel();
-    m_rows.clear();
+    deleteRows();
     endResetModel();
 }
 
@@ -125,7 +139,8 @@ int UserListModel::lowerBound(const QString& key, const QString& nick) const {
     Entry probe;
     probe.key = key;
     probe.nick = nick;
-    auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), probe, lessThan);
+    auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), probe,
+                               [](const Entry* row, const Entry& p) { return lessThan(*row, p); });
     return int(it - m_rows.cbegin());
 }
 
@@ -133,23 +148,23 @@ int UserListModel::indexOf(const QString& nick) const {
     if (nick.isEmpty())
         return -1;
     const int row = lowerBound(nick.toCaseFolded(), nick);
-    return row < m_rows.size() && m_rows.at(row).nick == nick ? row : -1;
+    return row < m_rows.size() && m_rows.at(row)->nick == nick ? row : -1;
 }
 
 QString UserListModel::nickAt(int row) const {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).nick : QString();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row)->nick : QString();
 }
 
 const UserListModel::Entry* UserListModel::entry(int row) const {
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
 }
 
 int UserListModel::addUser(const QString& nick, qint32 chnRights, bool away) {
     removeUser(nick);
-    Entry e = makeEntry(nick, chnRights, away);
-    const int row = lowerBound(e.key, e.nick);
+    auto e = std::make_unique<Entry>(makeEntry(nick, chnRights, away));
+    const int row = lowerBound(e->key, e->nick);
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.insert(row, std::move(e));
+    m_rows.insert(row, e.release());
     endInsertRows();
     return row;
 }
@@ -159,7 +174,7 @@ bool UserListModel::removeUser(const QString& nick) {
     if (row < 0)
         return false;
     beginRemoveRows(QModelIndex(), row, row);
-    m_rows.removeAt(row);
+    const std::unique_ptr<Entry> gone(m_rows.takeAt(row));
     endRemoveRows();
     return true;
 }
@@ -173,7 +188,7 @@ bool UserListModel::setRights(const QString& nick, qint32 chnRights) {
     const int row = indexOf(nick);
     if (row < 0)
         return false;
-    Entry& e = m_rows[row];
+    Entry& e = *m_rows[row];
     const Entry fresh = makeEntry(nick, chnRights, e.away);
     e.bullet = fresh.bullet;
     e.registered = fresh.registered;
@@ -187,7 +202,7 @@ bool UserListModel::setBullet(const QString& nick, int bullet) {
     const int row = indexOf(nick);
     if (row < 0)
         return false;
-    m_rows[row].bullet = bullet;
+    m_rows[row]->bullet = bullet;
     changed(row, {Qt::DecorationRole, BulletRole});
     return true;
 }
@@ -196,7 +211,7 @@ bool UserListModel::setStruck(const QString& nick, bool struck) {
     const int row = indexOf(nick);
     if (row < 0)
         return false;
-    m_rows[row].struck = struck;
+    m_rows[row]->struck = struck;
     changed(row, {Qt::FontRole, StruckRole});
     return true;
 }
@@ -205,7 +220,7 @@ bool UserListModel::setAway(const QString& nick, bool away) {
     const int row = indexOf(nick);
     if (row < 0)
         return false;
-    m_rows[row].away = away;
+    m_rows[row]->away = away;
     changed(row, {Qt::FontRole, AwayRole});
     return true;
 }
@@ -213,13 +228,13 @@ bool UserListModel::setAway(const QString& nick, bool away) {
 int UserListModel::findPrefix(const QString& prefix) const {
     const QString key = prefix.toCaseFolded();
     const int row = lowerBound(key, QString());
-    return row < m_rows.size() && m_rows.at(row).key.startsWith(key) ? row : -1;
+    return row < m_rows.size() && m_rows.at(row)->key.startsWith(key) ? row : -1;
 }
 
 int UserListModel::countPrefix(const QString& prefix) const {
     const QString key = prefix.toCaseFolded();
     int n = 0;
-    for (int row = lowerBound(key, QString()); row < m_rows.size() && m_rows.at(row).key.startsWith(key);
+    for (int row = lowerBound(key, QString()); row < m_rows.size() && m_rows.at(row)->key.startsWith(key);
          ++row)
         ++n;
     return n;

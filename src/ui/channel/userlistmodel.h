@@ -8,6 +8,15 @@
 #include <QPixmap>
 #include <QString>
 
+// One row of the user list.
+struct UserListEntry {
+    QString nick;
+    QString key; // nick case-folded: the sort key
+    int bullet = 0;
+    bool registered = false;
+    bool struck = false;
+    bool away = false;
+};
 // The user list of one channel window: one row per user, kept sorted by nickname (letter case
 // ignored, then exact text), so that a join or leave in a crowded channel costs one binary search
 // and one row insertion or removal; only the full list replaces the rows in one reset.
@@ -23,16 +32,10 @@ public:
         ColorRole,      // the entry's colour as 0x00BBGGRR
     };
 
-    struct Entry {
-        QString nick;
-        QString key; // nick case-folded: the sort key
-        int bullet = 0;
-        bool registered = false;
-        bool struck = false;
-        bool away = false;
-    };
+    using Entry = UserListEntry;
 
     explicit UserListModel(QObject* parent = nullptr);
+    ~UserListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -79,7 +82,11 @@ private:
     int lowerBound(const QString& key, const QString& nick) const;
     void changed(int row, const QList<int>& roles);
 
-    QList<Entry> m_rows;
+    void deleteRows();
+
+    // The rows own their entries. Inserting or removing a row in a crowded channel then moves
+    // the later rows' pointers as plain memory (8 bytes a row), not their strings.
+    QList<Entry*> m_rows;
     quint32 m_regColor = 0x000000;
     quint32 m_unregColor = 0x808080;
     QFont m_font;
