@@ -1,6 +1,7 @@
 #include "support/formatting.h"
 
 #include <cmath>
+#include <limits>
 #include <QDateTime>
 #include <QLocale>
 #include <QTime>
@@ -30,8 +31,49 @@ QString FormatDuration(qint64 seconds, bool withSeconds, bool padHours) {
     return negative ? QLatin1Char('-') + out : out;
 }
 
+namespace {
+
+// The local zone's offset from UTC for one UTC minute. Offsets change only at whole minutes, so
+// within that minute the cached value is exact; a clock set back lands outside it and refreshes.
+struct OffsetCache {
+    qint64 minute = std::numeric_limits<qint64>::min();
+    qint64 offsetS = 0;
+};
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+} // namespace
+
+QString TimeSuffixAt(qint64 msecsSinceEpoch) {
+    thread_local OffsetCache cache;
+    const qint64 minute = floorDiv(msecsSinceEpoch, 60000);
+    if (minute != cache.minute) {
+        // The lookup reads the zone rules (and may touch the zone file): once a minute.
+        cache.offsetS = QDateTime::fromMSecsSinceEpoch(minute * 60000, Qt::LocalTime).offsetFromUtc();
+        cache.minute = minute;
+    }
+    const qint64 local = floorDiv(msecsSinceEpoch, 1000) + cache.offsetS;
+    const qint64 day = local - floorDiv(local, 86400) * 86400;
+    const int parts[3] = {int(day / 3600), int(day / 60 % 60), int(day % 60)};
+    QString out(11, Qt::Uninitialized);
+    QChar* p = out.data();
+    *p++ = u' ';
+    *p++ = u'@';
+    *p++ = u' ';
+    for (int i = 0; i < 3; ++i) {
+        if (i)
+            *p++ = u':';
+        *p++ = QChar(char16_t(u'0' + parts[i] / 10));
+        *p++ = QChar(char16_t(u'0' + parts[i] % 10));
+    }
+    return out;
+}
+
 QString TimeSuffix() {
-    return QStringLiteral(" @ ") + QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    return TimeSuffixAt(QDateTime::currentMSecsSinceEpoch());
 }
 
 float Lag() {

@@ -18,6 +18,10 @@ QString FormatDuration(qint64 seconds, bool withSeconds, bool padHours);
 
 // " @ hh:nn:ss" in local time.
 QString TimeSuffix();
+// The same for a moment in milliseconds since the epoch (UTC). Called for every line, so the
+// local zone's offset is looked up once a minute at most, not per call; a change of the offset
+// (summer time) is followed from the minute it takes effect.
+QString TimeSuffixAt(qint64 msecsSinceEpoch);
 
 // The last measured round trip to the chat server in seconds; set by the main window.
 float Lag();

@@ -2,11 +2,13 @@
 #include "support/files.h"
 #include "support/formatting.h"
 
+#include <ctime>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,8 @@ private slots:
     void formatDuration_data();
     void formatDuration();
     void timeSuffix();
+    void timeSuffixFollowsTheZone_data();
+    void timeSuffixFollowsTheZone();
     void generalDateTime_data();
     void generalDateTime();
     void lagText_data();
@@ -78,6 +82,50 @@ void TestFormatting::formatDuration() {
 void TestFormatting::timeSuffix() {
     static const QRegularExpression form(QStringLiteral("^ @ \\d\\d:\\d\\d:\\d\\d$"));
     QVERIFY2(form.match(TimeSuffix()).hasMatch(), qPrintable(TimeSuffix()));
+}
+
+// Moments given in UTC, one after the other, shown in the zone: the cached offset must follow a
+// change of summer time from the minute it takes effect, half-hour zones included.
+void TestFormatting::timeSuffixFollowsTheZone_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QStringList>("utc");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("summer time begins")
+        << QByteArray("Europe/Berlin") << QStringList{"2026-03-29T00:59:59Z", "2026-03-29T01:00:00Z"}
+        << QStringList{" @ 01:59:59", " @ 03:00:00"};
+    QTest::newRow("summer time ends")
+        << QByteArray("Europe/Berlin") << QStringList{"2026-10-25T00:59:59Z", "2026-10-25T01:00:00Z"}
+        << QStringList{" @ 02:59:59", " @ 02:00:00"};
+    QTest::newRow("half-hour zone") << QByteArray("Australia/Adelaide")
+                                    << QStringList{"2026-04-04T16:29:59Z", "2026-04-04T16:30:00Z"}
+                                    << QStringList{" @ 02:59:59", " @ 02:00:00"};
+    QTest::newRow("clock set back") << QByteArray("Europe/Berlin")
+                                    << QStringList{"2026-07-01T10:00:00.500Z", "2025-12-31T23:59:59.999Z"}
+                                    << QStringList{" @ 12:00:00", " @ 00:59:59"};
+    QTest::newRow("before 1970") << QByteArray("UTC") << QStringList{"1969-12-31T23:59:59.001Z"}
+                                 << QStringList{" @ 23:59:59"};
+}
+
+void TestFormatting::timeSuffixFollowsTheZone() {
+    QFETCH(QByteArray, zone);
+    QFETCH(QStringList, utc);
+    QFETCH(QStringList, shown);
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    for (qsizetype i = 0; i < utc.size(); ++i) {
+        const QDateTime t = QDateTime::fromString(utc.at(i), Qt::ISODateWithMs);
+        QVERIFY2(t.isValid(), qPrintable(utc.at(i)));
+        QCOMPARE(TimeSuffixAt(t.toMSecsSinceEpoch()), shown.at(i));
+    }
 }
 
 void TestFormatting::generalDateTime_data() {
