@@ -235,12 +235,22 @@ void TestHttpHeaders::limits() {
     r = HttpResponseParser::parse(start + fill + "a\r\n\r\nbody");
     QCOMPARE(r.error, QStringLiteral("Header block larger than 64 KiB"));
 
+    // A whole response of 32 MiB parses; one byte more does not. The numbers are written out
+    // so that a changed limit shows here.
     QByteArray huge("HTTP/1.0 200 OK\r\n\r\n");
-    huge.resize(HttpLimits::MaxResponseBytes + 1, 'x');
+    const qsizetype headSize = huge.size();
+    huge.resize(32 * 1024 * 1024, 'x');
+    r = HttpResponseParser::parse(huge);
+    QCOMPARE(r.error, QString());
+    QCOMPARE(r.body.size(), 32 * 1024 * 1024 - headSize);
+    r = HttpResponse(); // let the 32 MiB go before the next copies
+    huge.append('x');
     QCOMPARE(HttpResponseParser::parse(huge).error, QStringLiteral("Response larger than 32 MiB"));
+    huge.clear();
 
-    // Inflate output is capped by the support library: a small bomb fails instead of filling memory.
-    const QByteArray bomb = gzipBytes(QByteArray(GzipMaxOutput + 1024, '\0'));
+    // Inflate output is capped (64 MiB) by the support library: a small bomb fails instead of
+    // filling memory.
+    const QByteArray bomb = gzipBytes(QByteArray(64 * 1024 * 1024 + 1024, '\0'));
     QVERIFY(bomb.size() < 200 * 1024);
     r = HttpResponseParser::parse("HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + bomb);
     QCOMPARE(r.error, QStringLiteral("Invalid gzip content encoding"));

@@ -50,6 +50,7 @@ private slots:
     void redirectKeepsHeadersAndCookies();
     void sixthRedirectIsDelivered();
     void responseSizeIsCapped();
+    void responseOfExactlyTheCapArrives();
     void debugLog();
     void connectionRefused();
     void acceptedButSilentServerIsNotTimedOut();
@@ -363,7 +364,7 @@ void TestHttpUserAgent::sixthRedirectIsDelivered() {
 void TestHttpUserAgent::responseSizeIsCapped() {
     LoopbackHttpServer server;
     LoopbackHttpServer::Answer a;
-    a.bytes = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(HttpLimits::MaxResponseBytes + 4096, 'z');
+    a.bytes = "HTTP/1.0 200 OK\r\n\r\n" + QByteArray(32 * 1024 * 1024 + 4096, 'z');
     a.chunk = 1024 * 1024;
     a.end = End::StayOpen; // the client has to give up by itself
     server.answer(a);
@@ -381,6 +382,26 @@ void TestHttpUserAgent::responseSizeIsCapped() {
     QFile log(dir.filePath(QStringLiteral("debug.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.size() < 2 * HttpLimits::MaxDumpBytes + 200);
+}
+
+void TestHttpUserAgent::responseOfExactlyTheCapArrives() {
+    // 32 MiB in all, head and body, is still a response (the cap written out, not taken from
+    // the code, so a changed limit shows here).
+    const QByteArray head("HTTP/1.0 200 OK\r\n\r\n");
+    const qsizetype bodySize = 32 * 1024 * 1024 - head.size();
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Answer a;
+    a.bytes = head + QByteArray(bodySize, 'z');
+    a.chunk = 1024 * 1024;
+    server.answer(a);
+    HttpUserAgent agent;
+    AgentProbe probe(agent);
+    QVERIFY(agent.Download(server.base() + QStringLiteral("/exact"), 1));
+    QVERIFY2(probe.waitForEvents(1, 30000), qPrintable(probe.describe()));
+    QVERIFY2(probe.failed.isEmpty(), qPrintable(probe.describe()));
+    QCOMPARE(probe.finished.size(), 1);
+    QCOMPARE(probe.finished.first().status, 200);
+    QCOMPARE(probe.finished.first().body.size(), bodySize);
 }
 
 void TestHttpUserAgent::debugLog() {

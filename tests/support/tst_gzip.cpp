@@ -164,14 +164,16 @@ void TestGzip::isizeDoesNotDriveAllocation() {
 }
 
 void TestGzip::outputCap() {
-    const QByteArray atCap(GzipMaxOutput, '\0');
+    // 64 MiB of output, written out so that a changed limit shows here.
+    constexpr qsizetype cap = 64 * 1024 * 1024;
+    const QByteArray atCap(cap, '\0');
     QByteArray out;
     QVERIFY(GzipDecode(member(atCap), out));
-    QCOMPARE(out.size(), GzipMaxOutput);
+    QCOMPARE(out.size(), cap);
     out.clear();
 
     // One byte more is a bomb: refused, with an honest or a lying trailer alike.
-    QByteArray overCap(GzipMaxOutput + 1, '\0');
+    QByteArray overCap(cap + 1, '\0');
     const QByteArray bomb = member(overCap);
     overCap.clear();
     QVERIFY(bomb.size() < 1024 * 1024); // a ratio beyond 64:1
