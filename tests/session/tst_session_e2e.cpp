@@ -61,7 +61,8 @@ private:
 };
 
 void TestSessionE2E::initTestCase() {
-    QVERIFY(m_serverProcess.start(QStringLiteral(NORVO_SERVER_PATH), Wait));
+    QVERIFY2(m_serverProcess.start(QStringLiteral(NORVO_SERVER_PATH), Wait),
+             qPrintable(m_serverProcess.error));
     m_web = m_serverProcess.web;
     m_maker = m_serverProcess.maker;
     m_chat = m_serverProcess.chat;
