@@ -23,10 +23,11 @@
 namespace {
 
 // Another user of the service: a second engine logged in over the web session and the chat
-// port, with every dialog message it receives.
+// port, with every dialog message it receives and the status and error lines of its login.
 struct OtherUser {
     NorvoEngine engine;
     QStringList received;
+    QStringList status;
     bool loggedIn = false;
     OtherUser() {
         QObject::connect(&engine, &NorvoEngine::evDiaMsg, &engine,
@@ -35,7 +36,14 @@ struct OtherUser {
                                  received << nick + u": " + msg;
                          });
         QObject::connect(&engine, &NorvoEngine::evConfirmConnect, &engine, [this] { loggedIn = true; });
+        QObject::connect(&engine, &NorvoEngine::evStatusMsg, &engine,
+                         [this](const QString& line) { status << line; });
+        QObject::connect(&engine, &NorvoEngine::evError, &engine,
+                         [this](qint32 code, const QString& text, bool) {
+                             status << u"Error " + QString::number(code) + u": " + text;
+                         });
     }
+    QString trace() const { return status.join(u'\n'); }
     bool login(const QString& nick, const QString& password, const QString& webHost, quint16 chatPort) {
         if (!engine.Initialize(nick, password, QStringLiteral("127.0.0.1"), webHost, chatPort))
             return false;
@@ -138,10 +146,14 @@ void TestEndToEnd::dialogAcceptanceModes() {
     NorvoProfile* p = m_frame->profile();
     QVERIFY(p);
     OtherUser carl, dora, test, bob;
-    QVERIFY(carl.login(QStringLiteral("Carl"), QStringLiteral("carl"), webHost(), m_server.chat));
-    QVERIFY(dora.login(QStringLiteral("Dora"), QStringLiteral("dora"), webHost(), m_server.chat));
-    QVERIFY(test.login(QStringLiteral("Test"), QStringLiteral("test"), webHost(), m_server.chat));
-    QVERIFY(bob.login(QStringLiteral("Bob"), QStringLiteral("bob"), webHost(), m_server.chat));
+    QVERIFY2(carl.login(QStringLiteral("Carl"), QStringLiteral("carl"), webHost(), m_server.chat),
+             qPrintable(carl.trace()));
+    QVERIFY2(dora.login(QStringLiteral("Dora"), QStringLiteral("dora"), webHost(), m_server.chat),
+             qPrintable(dora.trace()));
+    QVERIFY2(test.login(QStringLiteral("Test"), QStringLiteral("test"), webHost(), m_server.chat),
+             qPrintable(test.trace()));
+    QVERIFY2(bob.login(QStringLiteral("Bob"), QStringLiteral("bob"), webHost(), m_server.chat),
+             qPrintable(bob.trace()));
 
     // 0: everyone gets through.
     p->SetDiaReject(0);
