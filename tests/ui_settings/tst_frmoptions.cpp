@@ -146,6 +146,8 @@ private slots:
     void ruleToggleActsWithoutApply();
     void schemesInWindow();
     void cancelAndCloseBox();
+    void sessionEndWhileModalOpen_data();
+    void sessionEndWhileModalOpen();
     void okSavesAndReachesOpenChannel();
 };
 
@@ -588,6 +590,49 @@ void TestFrmOptions::cancelAndCloseBox() {
     QVERIFY(f.profile->LimitText);
 }
 
+void TestFrmOptions::sessionEndWhileModalOpen_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("highlight request") << 3 << "add user";
+    QTest::newRow("delete question") << 2 << "delete set";
+    QTest::newRow("font chooser") << 1 << "font";
+    QTest::newRow("colour chooser") << 1 << "colour";
+    QTest::newRow("name colour chooser") << 3 << "name colour";
+}
+
+void TestFrmOptions::sessionEndWhileModalOpen() {
+    // The frame closes the tool windows when the session ends, also while one of the options
+    // window's own modal dialogs waits for the user.
+    QFETCH(int, tab);
+    QFETCH(QString, control);
+    Fixture f;
+    frmOptions* w = f.open();
+    QPointer<frmOptions> guard(w);
+    w->tabOptions->setCurrentIndex(tab);
+    QDialog* seen = nullptr;
+    f.modal.on<QDialog>([&](QDialog* d) {
+        seen = d;
+        QPointer<QDialog> modal(d);
+        f.frame.ResetSession(false);
+        QVERIFY(QTest::qWaitFor([&] { return !guard; }));
+        // Choosers belong to no window and stay until answered.
+        if (modal)
+            modal->reject();
+    });
+    const QHash<QString, QWidget*> controls{{"add user", w->highlights->cmdAddUser},
+                                            {"delete set", w->buttonSets->cmdDelete},
+                                            {"font", w->lblFontSample},
+                                            {"colour", w->lblColor},
+                                            {"name colour", w->highlights->lblLoginColor}};
+    QWidget* target = controls.value(control);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY2(QTest::qWaitFor([&] { return seen != nullptr; }), "no modal dialog came up");
+    QVERIFY(!guard);
+    QVERIFY(f.profile->ButtonSets.contains(QStringLiteral("Standard")));
+    QVERIFY(f.profile->HighUsers.isEmpty());
+}
+
 void TestFrmOptions::okSavesAndReachesOpenChannel() {
     Fixture f;
     NorvoEngineTester::setUsername(f.frame.Norvo(), QStringLiteral("Me"));
@@ -614,7 +659,8 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
         d->accept();
     });
     QTest::mouseClick(w->lblFontSample, Qt::LeftButton);
-    QVERIFY(w->lblFontSample->text().endsWith(QStringLiteral(" 14pt")));
+    QVERIFY2(QTest::qWaitFor([w] { return w->lblFontSample->text().endsWith(QStringLiteral(" 14pt")); }),
+             qPrintable(w->lblFontSample->text()));
     // Colours: Royal (chat background 17 becomes EFEFEF, text 6 becomes 000000).
     QTest::mouseClick(w->cmdSchemeRoyal, Qt::LeftButton);
     // LimitText off.

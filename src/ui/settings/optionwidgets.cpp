@@ -21,14 +21,16 @@ void ColourSwatch::setColour(quint32 colour) {
 
 void ColourSwatch::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
+    // Reported after the event has been handled: what the click opens is modal, and this label
+    // may be gone (with its window) when that returns.
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        QMetaObject::invokeMethod(this, &ColourSwatch::clicked, Qt::QueuedConnection);
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked();
+        QMetaObject::invokeMethod(this, &ClickableLabel::clicked, Qt::QueuedConnection);
 }
 
 int OptionsMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
