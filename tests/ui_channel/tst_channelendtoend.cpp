@@ -106,9 +106,16 @@ void TstChannelEndToEnd::initTestCase() {
     NorvoEngine& e = m_frame->Norvo();
     QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
                          m_server.web, m_server.chat, QString(), QString()));
+    QSignalSpy status(&e, &NorvoEngine::evStatusMsg); // shown when the login does not succeed
+    const auto statusLines = [&status] {
+        QStringList lines;
+        for (const QList<QVariant>& args : std::as_const(status))
+            lines << args.at(0).toString();
+        return lines.join(u'\n');
+    };
     m_frame->SetControlState(1);
     e.Connect(false);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 3, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->ControlState() == 3, qPrintable(statusLines()), 15000);
 
     QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
                         {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
@@ -138,15 +145,16 @@ void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {
     QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), 10000);
     // Anna owns the channel: the permanent operator's view.
     QCOMPARE(lobby()->OwnLevel(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")),
+                              qPrintable(lines().join(u"\n")), 5000);
 
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
-    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Bob")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Bob")), qPrintable(lines().join(u"\n")), 5000);
     QCOMPARE(lobby()->users().count(), 2);
 
     const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"> <b>fett</b> www.example.org/x");
     m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", hostile, 97});
-    QTRY_VERIFY_WITH_TIMEOUT(shown(u"Bob: " + hostile), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(u"Bob: " + hostile), qPrintable(lines().join(u"\n")), 5000);
     const QString html = lobby()->display().document()->toHtml();
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(!html.contains(QStringLiteral("<b>")));
@@ -163,7 +171,8 @@ void TstChannelEndToEnd::typedLinesAndCommandsReachOthers() {
                hasArg(a, 2, QStringLiteral("Hallo Bob, hier ist Lobby"));
     }));
     // The own line comes back from the server into the window.
-    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("Anna: Hallo Bob, hier ist Lobby")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Anna: Hallo Bob, hier ist Lobby")),
+                              qPrintable(lines().join(u"\n")), 5000);
 
     type(QStringLiteral("/me winkt"));
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
@@ -171,7 +180,8 @@ void TstChannelEndToEnd::typedLinesAndCommandsReachOthers() {
                a.at(3).toInt() != 97;
     }));
     type(QStringLiteral("/gibtsnicht"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("[Unbekannter Befehl: /gibtsnicht]")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("[Unbekannter Befehl: /gibtsnicht]")),
+                              qPrintable(lines().join(u"\n")), 5000);
 }
 
 void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {

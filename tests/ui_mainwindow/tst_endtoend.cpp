@@ -125,7 +125,7 @@ void TestEndToEnd::loginThroughWindow() {
     QTest::keyClicks(login->txtPassword, QStringLiteral("anna"));
     QTest::mouseClick(login->cmdConnect, Qt::LeftButton);
     QCOMPARE(m_frame->ControlState(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 3, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->ControlState() == 3, qPrintable(log()), 15000);
 }
 
 void TestEndToEnd::loginShowsStateAndJoinsFavourite() {
