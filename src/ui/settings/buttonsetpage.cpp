@@ -35,6 +35,8 @@ ButtonSetPage::ButtonSetPage(QWidget* parent) : QWidget(parent) {
     top->addWidget(cmdNew);
 
     fraButtons = new QGroupBox(QStringLiteral("Buttons"), this);
+    // As high as its shown rows: shorter for a level set.
+    fraButtons->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* grid = new QGridLayout(fraButtons);
     for (int i = 0; i < Rows; ++i) {
         txtCaption[i] = new QLineEdit(fraButtons);
