@@ -12,9 +12,9 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
@@ -51,10 +51,6 @@ frmAway::frmAway(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::Tool), m
     paneLayout->addWidget(m_rtfMsg);
     m_close = new QPushButton(QStringLiteral("Away-Modus verlassen"), this);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    // The close button is also the cancel button.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WindowShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(rows);
@@ -143,6 +139,15 @@ void frmAway::DiaMsg(const QString& strNick, const QString& strMsg, qint32 eMsgT
     end.movePosition(QTextCursor::End);
     end.insertText(
         AwayListLine(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), strNick, strMsg, eMsgType));
+}
+
+void frmAway::keyPressEvent(QKeyEvent* event) {
+    // The close button is also the cancel button.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmAway::closeEvent(QCloseEvent* event) {
