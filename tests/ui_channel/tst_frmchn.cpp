@@ -116,6 +116,8 @@ private slots:
     void upAfterSendingRecallsTheLine();
     void linkOpensOnPressWithItsText();
     void floodingAndShortcut();
+    void floodDefence_data();
+    void floodDefence();
     void autoLog();
     void userMenuCommands();
     void closingLeaves();
@@ -364,6 +366,49 @@ void TstFrmChn::floodingAndShortcut() {
     QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
     // The engine's kick-ban: the ban line, then the kick line.
     QCOMPARE(f.wire(), (QStringList{"tLobby#e#a#Flo", "fFlo#Lobby"}));
+}
+
+void TstFrmChn::floodDefence_data() {
+    QTest::addColumn<bool>("antiFlood");
+    QTest::addColumn<bool>("applyRules");
+    QTest::addColumn<int>("ownRights");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("kickBan");
+    const QString manual = "[FLOODING - ignoriere Nachrichten - User: Flo - <Strg-F12> für Kickban]";
+    QTest::newRow("defence on") << true << true << (1 | 8) << "[FLOODING - auto kickban Flo]" << true;
+    QTest::newRow("defence off") << false << true << (1 | 8) << manual << false;
+    QTest::newRow("operator tools off") << true << false << (1 | 8) << manual << false;
+    QTest::newRow("temporary operator") << true << true << (1 | 4)
+                                        << "[FLOODING - ignoriere Nachrichten - User: Flo]" << false;
+}
+
+void TstFrmChn::floodDefence() {
+    QFETCH(bool, antiFlood);
+    QFETCH(bool, applyRules);
+    QFETCH(int, ownRights);
+    QFETCH(QString, notice);
+    QFETCH(bool, kickBan);
+    Fixture f;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", ownRights, "", "");
+    f.win->ChnJoin("Flo", 1, "", "");
+    f.profile->AntiFlood = antiFlood;
+    f.profile->ApplyRules = applyRules;
+    f.wire();
+    f.win->Flooding("Flo");
+    QCOMPARE(f.lines().last(), notice);
+    const QStringList wire = f.wire();
+    QCOMPARE(!wire.isEmpty(), kickBan);
+    for (const QString& line : wire)
+        QVERIFY2(line.contains("Flo"), qPrintable(line));
+    // Ctrl+F12 still knows the last flooder either way.
+    if (ownRights & 8) {
+        f.win->show();
+        QApplication::setActiveWindow(f.win);
+        QVERIFY(QTest::qWaitForWindowActive(f.win));
+        QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
+        QVERIFY(!f.wire().isEmpty());
+    }
 }
 
 void TstFrmChn::autoLog() {

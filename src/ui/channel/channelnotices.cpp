@@ -120,6 +120,10 @@ ChannelNotice Flooding(const QString& nick, int ownLevel) {
             16};
 }
 
+ChannelNotice FloodingAutoKickBan(const QString& nick) {
+    return {QStringLiteral("[FLOODING - auto kickban ") + nick + QLatin1Char(']'), 16};
+}
+
 ChannelNotice OperatorToolsActive(bool registered, bool* switchOff) {
     if (switchOff)
         *switchOff = !registered;

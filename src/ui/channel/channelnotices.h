@@ -41,6 +41,8 @@ ChannelNotice AutoLogging(const QString& generalDate);
 ChannelNotice GameLoading(const QString& gameName);
 ChannelNotice Traced(bool success, const QString& ip, const QString& host, bool fullTracedHost);
 ChannelNotice Flooding(const QString& nick, int ownLevel);
+// The automatic counter-measure (the profile's AntiFlood) has kick-banned the flooder.
+ChannelNotice FloodingAutoKickBan(const QString& nick);
 // At the own join as permanent operator while the rules are on; switchOff: ApplyRules goes off.
 ChannelNotice OperatorToolsActive(bool registered, bool* switchOff);
 ChannelNotice OperatorToolsOff();

@@ -552,9 +552,21 @@ void frmChn::UpdateBanList(const NorvoChatUsers& colIPs) {
 }
 
 void frmChn::Flooding(const QString& strNick) {
+    m_flooder = strNick;
+    const auto p = profile();
+    NorvoEngine* e = engine();
+    if (p->AntiFlood && OperatorTools::RulesActive(m_ownLevel, p->ApplyRules) && e) {
+        // The profile's flood defence acts at once instead of waiting for Ctrl+F12.
+        notice(ChannelNotices::FloodingAutoKickBan(strNick));
+        try {
+            e->KickBan(m_title, strNick);
+        } catch (const NorvoError&) {
+            // Not connected any more: nothing left to defend.
+        }
+        return;
+    }
     notice(ChannelNotices::Flooding(strNick, m_ownLevel));
     selectUser(strNick);
-    m_flooder = strNick;
 }
 
 void frmChn::Traced(bool bSuccess, const QString& strIP, const QString& strHost) {
