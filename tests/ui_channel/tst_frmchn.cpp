@@ -378,8 +378,8 @@ void TstFrmChn::floodDefence_data() {
     QTest::newRow("defence on") << true << true << (1 | 8) << "[FLOODING - auto kickban Flo]" << true;
     QTest::newRow("defence off") << false << true << (1 | 8) << manual << false;
     QTest::newRow("operator tools off") << true << false << (1 | 8) << manual << false;
-    QTest::newRow("temporary operator") << true << true << (1 | 4)
-                                        << "[FLOODING - ignoriere Nachrichten - User: Flo]" << false;
+    QTest::newRow("temporary operator")
+        << true << true << (1 | 4) << "[FLOODING - ignoriere Nachrichten - User: Flo]" << false;
 }
 
 void TstFrmChn::floodDefence() {

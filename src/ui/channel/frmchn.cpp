@@ -977,8 +977,8 @@ void frmChn::saveDisplay() {
         const NorvoFont font = profile()->Font();
         if (!SaveChatDisplay(*m_display, path, asRtf, font.Name, font.Size)) {
             auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Fehler"),
-                                        QStringLiteral("Chat konnte nicht gespeichert werden"), QMessageBox::Ok,
-                                        this);
+                                        QStringLiteral("Chat konnte nicht gespeichert werden"),
+                                        QMessageBox::Ok, this);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }
