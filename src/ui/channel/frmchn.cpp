@@ -209,17 +209,7 @@ frmChn::~frmChn() {
 }
 
 std::shared_ptr<NorvoProfile> frmChn::profile() const {
-    std::shared_ptr<NorvoProfile> p;
-    if (m_frame) {
-        p = m_frame->App().CurrentProfile();
-        if (!p)
-            p = m_frame->App().DefaultProfile;
-    }
-    if (!p) {
-        static const auto fallback = std::make_shared<NorvoProfile>();
-        p = fallback;
-    }
-    return p;
+    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
 }
 
 NorvoEngine* frmChn::engine() const {

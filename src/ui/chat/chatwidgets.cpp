@@ -1,5 +1,6 @@
 #include "ui/chat/chatwidgets.h"
 
+#include "app/norvoapplication.h"
 #include "app/norvoprofile.h"
 #include "support/files.h"
 #include "ui/chat/chatcolor.h"
@@ -12,6 +13,20 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QWidget>
+
+std::shared_ptr<NorvoProfile> ChatProfile(NorvoApplication* app) {
+    std::shared_ptr<NorvoProfile> p;
+    if (app) {
+        p = app->CurrentProfile();
+        if (!p)
+            p = app->DefaultProfile;
+    }
+    if (!p) {
+        static const auto fallback = std::make_shared<NorvoProfile>();
+        p = fallback;
+    }
+    return p;
+}
 
 QFont ChatFont(const NorvoFont& f) {
     QFont font(f.Name);

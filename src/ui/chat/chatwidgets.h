@@ -4,11 +4,19 @@
 #include <QFont>
 #include <QString>
 
+#include <memory>
+
 class ChatDisplay;
+class NorvoApplication;
+class NorvoProfile;
 class QWidget;
 struct NorvoFont;
 
 // The set-up both chat windows give their widgets.
+
+// The profile the windows read their settings from: the current one, else the application's
+// default, else (no application, or neither) an empty profile.
+std::shared_ptr<NorvoProfile> ChatProfile(NorvoApplication* app);
 
 // The profile's chat font.
 QFont ChatFont(const NorvoFont& f);

@@ -5,6 +5,7 @@
 #include "engine/norvoengine.h"
 #include "platform/platform.h"
 #include "support/nowplaying.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/dialog/awaystate.h"
 
 #include <QCheckBox>
@@ -79,17 +80,7 @@ frmAway::frmAway(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::Tool), m
 frmAway::~frmAway() = default;
 
 std::shared_ptr<NorvoProfile> frmAway::profile() const {
-    std::shared_ptr<NorvoProfile> p;
-    if (m_frame) {
-        p = m_frame->App().CurrentProfile();
-        if (!p)
-            p = m_frame->App().DefaultProfile;
-    }
-    if (!p) {
-        static const auto fallback = std::make_shared<NorvoProfile>();
-        p = fallback;
-    }
-    return p;
+    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
 }
 
 void frmAway::load() {
