@@ -118,6 +118,14 @@ QLineEdit* openEditor(QListView* view) {
     return nullptr;
 }
 
+// A press and release first, as a real double click starts: the view acts on the second click
+// only on the row the first one pressed.
+void doubleClick(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
 void clickTreeRow(QTreeWidget* tree, int row) {
     const QRect r = tree->visualItemRect(tree->topLevelItem(row));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
@@ -141,6 +149,7 @@ private slots:
     void okSavesModifiedButtonSet();
     void highlightUserAddedTwice();
     void highlightRemoveUnticks();
+    void highlightRecolouredByDoubleClick();
     void greetingRuleNeedsParameter();
     void lastRuleRemovedUnticksAutoOpping();
     void ruleToggleActsWithoutApply();
@@ -469,6 +478,25 @@ void TestFrmOptions::highlightRemoveUnticks() {
     QVERIFY(!f.profile->HighWordsEnabled);
 }
 
+void TestFrmOptions::highlightRecolouredByDoubleClick() {
+    Fixture f;
+    f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("Wort"), 0x0000FF});
+    frmOptions* w = f.open();
+    QListWidget* list = w->highlights->lstHighWords;
+    w->tabOptions->setCurrentWidget(w->highlights);
+    bool chooserSeen = false;
+    f.modal.on<QColorDialog>([&](QColorDialog* d) {
+        chooserSeen = d->currentColor() == QColor(0xFF, 0, 0);
+        d->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        d->accept();
+    });
+    doubleClick(list, 0);
+    QVERIFY(QTest::qWaitFor([&] { return list->item(0)->foreground().color() == QColor(0x10, 0x20, 0x30); }));
+    QVERIFY2(chooserSeen, "the chooser did not start from the entry's colour");
+    QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+    QCOMPARE(f.profile->HighWords.at(0).Color, 0x302010u);
+}
+
 void TestFrmOptions::greetingRuleNeedsParameter() {
     Fixture f;
     frmOptions* w = f.open();
@@ -598,6 +626,7 @@ void TestFrmOptions::sessionEndWhileModalOpen_data() {
     QTest::newRow("font chooser") << 1 << "font";
     QTest::newRow("colour chooser") << 1 << "colour";
     QTest::newRow("name colour chooser") << 3 << "name colour";
+    QTest::newRow("word colour chooser") << 3 << "word colour";
 }
 
 void TestFrmOptions::sessionEndWhileModalOpen() {
@@ -606,6 +635,7 @@ void TestFrmOptions::sessionEndWhileModalOpen() {
     QFETCH(int, tab);
     QFETCH(QString, control);
     Fixture f;
+    f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("Wort"), 0x0000FF});
     frmOptions* w = f.open();
     QPointer<frmOptions> guard(w);
     w->tabOptions->setCurrentIndex(tab);
@@ -624,9 +654,14 @@ void TestFrmOptions::sessionEndWhileModalOpen() {
                                             {"font", w->lblFontSample},
                                             {"colour", w->lblColor},
                                             {"name colour", w->highlights->lblLoginColor}};
-    QWidget* target = controls.value(control);
-    QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    if (control == u"word colour") {
+        QListWidget* list = w->highlights->lstHighWords;
+        doubleClick(list, 0);
+    } else {
+        QWidget* target = controls.value(control);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(5, 5));
+    }
     QVERIFY2(QTest::qWaitFor([&] { return seen != nullptr; }), "no modal dialog came up");
     QVERIFY(!guard);
     QVERIFY(f.profile->ButtonSets.contains(QStringLiteral("Standard")));

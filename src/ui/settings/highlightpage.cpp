@@ -73,8 +73,15 @@ HighlightPage::HighlightPage(NorvoApplication* app, QWidget* parent) : QWidget(p
     connect(cmdAddWord, &QPushButton::clicked, this, [this] { add(3); });
     connect(cmdRemoveUser, &QPushButton::clicked, this, [this] { remove(lstHighUsers, chkHighUsers); });
     connect(cmdRemoveWord, &QPushButton::clicked, this, [this] { remove(lstHighWords, chkHighWords); });
-    connect(lstHighUsers, &QListWidget::itemDoubleClicked, this, &HighlightPage::recolour);
-    connect(lstHighWords, &QListWidget::itemDoubleClicked, this, &HighlightPage::recolour);
+    for (QListWidget* list : {lstHighUsers, lstHighWords}) {
+        // The chooser opens after the double click has been handled: the list goes on using
+        // itself after reporting it, and a session end while the chooser is open deletes it.
+        connect(list, &QListWidget::itemDoubleClicked, this, [this, list](QListWidgetItem* item) {
+            const int row = list->row(item);
+            QMetaObject::invokeMethod(
+                this, [this, list, row] { recolour(list, row); }, Qt::QueuedConnection);
+        });
+    }
     connect(lblLoginColor, &ColourSwatch::clicked, this, [this] {
         QPointer<HighlightPage> guard(this);
         quint32 colour = lblLoginColor->colour();
@@ -160,18 +167,17 @@ void HighlightPage::remove(QListWidget* list, QCheckBox* box) {
         box->setChecked(false);
 }
 
-void HighlightPage::recolour(QListWidgetItem* item) {
+void HighlightPage::recolour(QListWidget* list, int row) {
+    QListWidgetItem* item = list->item(row);
     if (!item)
         return;
-    QPointer<QListWidget> list = item->listWidget();
+    QPointer<HighlightPage> guard(this);
+    const QString text = item->text();
     quint32 colour = item->data(ColourRole).toUInt();
-    if (!PickColour(colour) || !list)
+    if (!PickColour(colour) || !guard)
         return;
-    // The item lives as long as its list, unless it was removed meanwhile: look it up again.
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i) == item) {
-            setEntry(item, colour);
-            return;
-        }
-    }
+    // Look the entry up again: the list may have changed while the chooser was open.
+    item = list->item(row);
+    if (item && item->text() == text)
+        setEntry(item, colour);
 }

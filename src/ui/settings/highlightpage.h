@@ -39,7 +39,7 @@ private:
     // eMode 2 users, 3 words (the request dialog's modes).
     void add(int eMode);
     void remove(QListWidget* list, QCheckBox* box);
-    void recolour(QListWidgetItem* item);
+    void recolour(QListWidget* list, int row);
     static void fill(QListWidget* list, const KeyedList<NorvoHighlight>& entries);
     static void setEntry(QListWidgetItem* item, quint32 colour);
     static void storeList(const QListWidget* list, KeyedList<NorvoHighlight>& entries);
