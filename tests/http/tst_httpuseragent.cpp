@@ -181,12 +181,13 @@ void TestHttpUserAgent::responses_data() {
         << QByteArray() << close << 0 << AppBase << "OnClose: Malformed header" << 0 << QByteArray();
     QTest::newRow("status not a number") << QByteArray("HTTP/1.0 abc\r\n\r\n") << close << 0 << AppBase
                                          << "OnClose: Invalid status code" << 0 << QByteArray();
-    // A reset after the answer: what arrived before it is the response.
+    // A reset is a socket error, also after a complete-looking answer: the body ends only at an
+    // orderly close, so what arrived before the reset may be cut short.
     QTest::newRow("reset after the answer")
-        << QByteArray("HTTP/1.0 200 OK\r\n\r\nall there") << int(End::Reset) << 0 << 0 << "" << 200
-        << QByteArray("all there");
+        << QByteArray("HTTP/1.0 200 OK\r\n\r\nall there") << int(End::Reset) << 0 << 10054
+        << "Connection reset by peer" << 0 << QByteArray();
     QTest::newRow("reset in the headers") << QByteArray("HTTP/1.0 200 OK\r\nA:") << int(End::Reset) << 0
-                                          << AppBase << "OnClose: Malformed header" << 0 << QByteArray();
+                                          << 10054 << "Connection reset by peer" << 0 << QByteArray();
 }
 
 void TestHttpUserAgent::responses() {
