@@ -196,6 +196,10 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         if (m_frame)
             m_frame->NextChildZOrder(n);
     });
+    OnActivated(this, [this] {
+        if (m_frame && !m_tag.isEmpty())
+            m_frame->ChildSelected(m_tag);
+    });
 
     applyLook();
     m_input = std::make_unique<ChannelInput>(m_ctx);
@@ -1009,12 +1013,6 @@ bool frmChn::eventFilter(QObject* watched, QEvent* event) {
             m_odcUsers->setCurrentIndex(m_users.index(row));
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void frmChn::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_frame && !m_tag.isEmpty())
-        m_frame->ChildSelected(m_tag);
 }
 
 void frmChn::closeEvent(QCloseEvent* event) {

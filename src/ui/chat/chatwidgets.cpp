@@ -8,6 +8,7 @@
 #include "ui/chat/chatlog.h"
 
 #include <QDate>
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -50,6 +51,34 @@ void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next) {
     bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), -1);
     for (int d = 0; d <= 9; ++d)
         bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + d)), d);
+}
+
+namespace {
+
+class ActivationWatcher : public QObject {
+public:
+    ActivationWatcher(QWidget* window, std::function<void()> selected)
+        : QObject(window), m_window(window), m_selected(std::move(selected)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_window && event->type() == QEvent::ActivationChange && m_window->isActiveWindow() &&
+            m_selected)
+            m_selected();
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_selected;
+};
+
+} // namespace
+
+void OnActivated(QWidget* window, std::function<void()> selected) {
+    new ActivationWatcher(window, std::move(selected));
 }
 
 void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, const NorvoFont& font) {

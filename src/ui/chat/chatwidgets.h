@@ -27,6 +27,9 @@ QString ColorSheet(const char* type, quint32 back, quint32 fore);
 // Ctrl+Tab calls `next` with -1, Alt plus a digit with the digit (the frame's window switching).
 void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next);
 
+// Calls `selected` whenever the window becomes the active one (the frame's ChildSelected).
+void OnActivated(QWidget* window, std::function<void()> selected);
+
 // Asks where to save the display (text or rich text, proposed as name + "_" + yyyymmdd) and saves
 // it; a failed save shows a message box. The window may close while the file dialog is open:
 // then nothing is saved.

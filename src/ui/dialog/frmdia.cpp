@@ -48,6 +48,10 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         if (m_frame)
             m_frame->NextChildZOrder(n);
     });
+    OnActivated(this, [this] {
+        if (m_frame && !m_tag.isEmpty())
+            m_frame->ChildSelected(m_tag);
+    });
     UpdateSettings();
     resize(411, 316); // 6165 x 4740 twips
 }
@@ -67,14 +71,6 @@ void frmDia::UpdateSettings() {
 
 frmDia::~frmDia() {
     m_log.close();
-}
-
-std::shared_ptr<NorvoProfile> frmDia::profile() const {
-    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
-}
-
-NorvoEngine* frmDia::engine() const {
-    return m_frame ? &m_frame->Norvo() : nullptr;
 }
 
 quint32 frmDia::color(int number) const {
@@ -359,12 +355,6 @@ bool frmDia::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void frmDia::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_frame && !m_tag.isEmpty())
-        m_frame->ChildSelected(m_tag);
 }
 
 void frmDia::closeEvent(QCloseEvent* event) {

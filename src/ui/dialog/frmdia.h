@@ -2,6 +2,7 @@
 
 #include "ui/chat/chatdisplay.h"
 #include "ui/chat/chatlog.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/dialog/dialoginput.h"
 #include "ui/dialog/dialogtext.h"
 #include "ui/mainwindow/childwindows.h"
@@ -65,12 +66,12 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::shared_ptr<NorvoProfile> profile() const;
-    NorvoEngine* engine() const;
+    // The current profile, read at the moment of use.
+    std::shared_ptr<NorvoProfile> profile() const { return ChatProfile(m_frame ? &m_frame->App() : nullptr); }
+    NorvoEngine* engine() const { return m_frame ? &m_frame->Norvo() : nullptr; }
     quint32 color(int number) const;
     void appendLine(const DialogLine& line);
     void setIcon(int icon);
