@@ -61,13 +61,13 @@ frmOptions::frmOptions(MainFrame* frame, QWidget* owner, Platform* platform)
     });
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     cmdApply = new QPushButton(QStringLiteral("Ü&bernehmen"), this);
     cmdHelp = new QPushButton(QStringLiteral("&Hilfe"), this);
     cmdHelp->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
+    // Enter means OK, unless a button of the pages has the focus.
     for (QPushButton* b : {cmdOK, cmdCancel, cmdApply, cmdHelp}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
