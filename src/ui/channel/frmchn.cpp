@@ -262,15 +262,10 @@ void frmChn::Initialize(const QString& strChannel) {
     e->GetChnUserList(m_title);
     e->GetChnInfo(m_title);
     if (m_chnAutoLog && m_frame) {
-        const auto p = profile();
-        LogStyle style;
-        style.fontName = p->Font().Name;
-        style.fontSize = p->Font().Size;
-        style.background = color(17);
-        style.text = color(6);
-        if (!m_log.open(m_frame->App().Path() + QStringLiteral("chatlog"), ChatLog::Channel, m_title,
-                        m_htmlAutoLog, style))
-            e->evStatusMsg(QStringLiteral("ERROR: channel log not written: ") + m_log.errorString());
+        OpenAutoLog(m_log, m_frame->App().Path(), ChatLog::Channel, m_title, m_htmlAutoLog, *profile(),
+                    [e](const QString& why) {
+                        e->evStatusMsg(QStringLiteral("ERROR: channel log not written: ") + why);
+                    });
         notice(ChannelNotices::AutoLogging(GeneralDate(QDateTime::currentDateTime())));
     }
 }

@@ -77,6 +77,17 @@ private:
 
 } // namespace
 
+void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, const QString& name, bool html,
+                 const NorvoProfile& profile, const std::function<void(const QString&)>& report) {
+    LogStyle style;
+    style.fontName = profile.Font().Name;
+    style.fontSize = profile.Font().Size;
+    style.background = profile.Color(17);
+    style.text = profile.Color(6);
+    if (!log.open(programPath + QStringLiteral("chatlog"), kind, name, html, style) && report)
+        report(log.errorString());
+}
+
 void OnActivated(QWidget* window, std::function<void()> selected) {
     new ActivationWatcher(window, std::move(selected));
 }

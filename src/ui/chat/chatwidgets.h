@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/chat/chatlog.h"
+
 #include <functional>
 #include <QFont>
 #include <QString>
@@ -26,6 +28,12 @@ QString ColorSheet(const char* type, quint32 back, quint32 fore);
 
 // Ctrl+Tab calls `next` with -1, Alt plus a digit with the digit (the frame's window switching).
 void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next);
+
+// Opens a chat window's automatic log below programPath + "chatlog", styled with the profile's
+// font and channel colours (the dialog log's header takes them too). A log that cannot be opened
+// is skipped; `report` gets the reason.
+void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, const QString& name, bool html,
+                 const NorvoProfile& profile, const std::function<void(const QString& why)>& report);
 
 // Calls `selected` whenever the window becomes the active one (the frame's ChildSelected).
 void OnActivated(QWidget* window, std::function<void()> selected);

@@ -106,16 +106,11 @@ void frmDia::Initialize(const QString& strUsername, const QString& strNick, bool
         m_frame->ChildPlugIn(this);
     }
     if (m_diaAutoLog && m_frame) {
-        const auto p = profile();
-        LogStyle style;
-        style.fontName = p->Font().Name;
-        style.fontSize = p->Font().Size;
-        style.background = color(3);
-        style.text = color(2);
-        if (!m_log.open(m_frame->App().Path() + QStringLiteral("chatlog"), ChatLog::Dialog, m_title,
-                        m_htmlAutoLog, style) &&
-            engine())
-            engine()->evStatusMsg(QStringLiteral("ERROR: dialog log not written: ") + m_log.errorString());
+        OpenAutoLog(m_log, m_frame->App().Path(), ChatLog::Dialog, m_title, m_htmlAutoLog, *profile(),
+                    [e = engine()](const QString& why) {
+                        if (e)
+                            e->evStatusMsg(QStringLiteral("ERROR: dialog log not written: ") + why);
+                    });
         appendLine(DialogNotices::AutoLogging(GeneralDate(QDateTime::currentDateTime())));
     }
     m_remote = bRemoteInitiated;
