@@ -81,12 +81,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_notifyFlash = p->NotifyFlash;
     m_showJoinLeave = p->ShowJoinLeave;
 
-    m_chat = new QTextBrowser(this);
-    m_chat->setOpenLinks(false);
-    m_chat->setOpenExternalLinks(false);
-    m_chat->setReadOnly(true);
-    m_chat->setUndoRedoEnabled(false);
-    m_chat->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_chat = NewChatView(this);
     m_display = new ChatDisplay(m_chat, this);
     m_display->setLineLimit(p->LimitText ? kLineLimit : 0);
     m_display->setHangingIndent(150.0 * logicalDpiX() / 1440.0);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QShortcut>
+#include <QTextBrowser>
 #include <QWidget>
 
 std::shared_ptr<NorvoProfile> ChatProfile(NorvoApplication* app) {
@@ -40,6 +41,16 @@ QFont ChatFont(const NorvoFont& f) {
 QString ColorSheet(const char* type, quint32 back, quint32 fore) {
     return QStringLiteral("%1 { background-color: %2; color: %3; }")
         .arg(QLatin1String(type), ToQColor(back).name(), ToQColor(fore).name());
+}
+
+QTextBrowser* NewChatView(QWidget* parent) {
+    auto* view = new QTextBrowser(parent);
+    view->setOpenLinks(false);
+    view->setOpenExternalLinks(false);
+    view->setReadOnly(true);
+    view->setUndoRedoEnabled(false);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    return view;
 }
 
 void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next) {

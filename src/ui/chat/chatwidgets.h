@@ -11,6 +11,7 @@
 class ChatDisplay;
 class NorvoApplication;
 class NorvoProfile;
+class QTextBrowser;
 class QWidget;
 struct NorvoFont;
 
@@ -25,6 +26,10 @@ QFont ChatFont(const NorvoFont& f);
 
 // A style sheet giving widgets of one type a background and a text colour (0x00BBGGRR).
 QString ColorSheet(const char* type, quint32 back, quint32 fore);
+
+// The read-only view of a chat display: no undo, no link handling of its own (the window opens
+// links itself), a custom context menu.
+QTextBrowser* NewChatView(QWidget* parent);
 
 // Ctrl+Tab calls `next` with -1, Alt plus a digit with the digit (the frame's window switching).
 void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next);

@@ -25,12 +25,7 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_diaAutoLog = p->DiaAutoLog;
     m_htmlAutoLog = p->HTMLAutoLog;
 
-    m_chat = new QTextBrowser(this);
-    m_chat->setOpenLinks(false);
-    m_chat->setOpenExternalLinks(false);
-    m_chat->setReadOnly(true);
-    m_chat->setUndoRedoEnabled(false);
-    m_chat->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_chat = NewChatView(this);
     connect(m_chat, &QWidget::customContextMenuRequested, this, &frmDia::showMenu);
     // Links open when the left button goes down on them (eventFilter); the browser's own link
     // handling stays off.
