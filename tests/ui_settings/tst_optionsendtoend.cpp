@@ -1,0 +1,203 @@
+// The options window in the desktop frame against the local server on loopback, with a second
+// user driven through norvo-cli: what OK takes over reaches the open channel window at once (a
+// join notice no longer shown, a greeting rule answering the join, a highlighted word in its
+// colour) and stays in the profile file.
+#include "common/cliprocess.h"
+#include "common/serverprocess.h"
+#include "modalhandler.h"
+
+#include "app/norvoprofile.h"
+#include "support/deployment.h"
+#include "ui/channel/frmchn.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/settings/frmoptions.h"
+#include "ui/settings/highlightpage.h"
+#include "ui/settings/optionlistmodel.h"
+#include "ui/settings/rulespage.h"
+#include "ui/settings/smalldialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace {
+
+class Windows : public WindowFactory {
+public:
+    ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    OptionsWindow* createOptionsWindow(QWidget* owner) override {
+        return new frmOptions(MainFrame::instance(), owner);
+    }
+};
+
+// The colour of the first line of the display that contains `part`; invalid when none does.
+QColor lineColour(ChatDisplay& display, const QString& part) {
+    display.flush();
+    for (QTextBlock b = display.document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text().contains(part))
+            return b.begin().fragment().charFormat().foreground().color();
+    }
+    return {};
+}
+
+} // namespace
+
+class TstOptionsEndToEnd : public QObject {
+    Q_OBJECT
+private:
+    ServerProcess m_server;
+    QTemporaryDir m_dir;
+    Windows m_factory;
+    std::unique_ptr<frmMain> m_frame;
+    std::shared_ptr<NorvoProfile> m_profile;
+    CliProcess m_bob;
+    Deployment m_savedDeployment;
+    ModalHandler m_modal;
+
+    frmChn* lobby() const {
+        QMdiSubWindow* sub = m_frame->subWindow(QStringLiteral("C Lobby"));
+        return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
+    }
+    QStringList lines() const {
+        frmChn* w = lobby();
+        if (!w)
+            return {};
+        w->display().flush();
+        QStringList out;
+        for (int i = 0; i < w->display().lineCount(); ++i)
+            out << w->display().lineText(i);
+        return out;
+    }
+    int linesWith(const QString& part) const { return int(lines().filter(part).size()); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void okReachesTheOpenChannel();
+};
+
+void TstOptionsEndToEnd::initTestCase() {
+    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
+             qPrintable(m_server.error));
+    m_savedDeployment = Deployment::current();
+    Deployment d = m_savedDeployment;
+    d.germanWebHost = m_server.web;
+    d.makerHost = m_server.maker;
+    Deployment::setCurrent(d);
+
+    m_frame = std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, nullptr, false);
+    QVERIFY(m_frame->Load());
+    m_frame->resize(1000, 700);
+    m_frame->show();
+    m_profile = m_frame->App().NewProfile();
+    QVERIFY(m_profile->Initialize(QStringLiteral("Anna"), QString()));
+    m_profile->ShowFriends = false;
+    m_profile->ShowChannelList = false;
+    m_profile->Save();
+    m_frame->App().AddProfile(m_profile);
+    m_frame->App().SetCurrentProfile(m_profile);
+
+    NorvoEngine& e = m_frame->Norvo();
+    QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
+                         m_server.web, m_server.chat, QString(), QString()));
+    QSignalSpy status(&e, &NorvoEngine::evStatusMsg); // shown when the login does not succeed
+    const auto statusLines = [&status] {
+        QStringList out;
+        for (const QList<QVariant>& args : std::as_const(status))
+            out << args.at(0).toString();
+        return out.join(u'\n');
+    };
+    m_frame->SetControlState(1);
+    e.Connect(false);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->ControlState() == 3, qPrintable(statusLines()), 15000);
+
+    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
+                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
+    QCOMPARE(m_bob
+                 .call(QStringLiteral("Initialize"),
+                       {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
+                 .value("result"),
+             QJsonValue(true));
+    m_bob.call(QStringLiteral("Connect"), {false});
+    QVERIFY(m_bob.waitForEvent(
+        QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000));
+}
+
+void TstOptionsEndToEnd::cleanupTestCase() {
+    m_bob.call(QStringLiteral("quit"), {}, 2000);
+    if (m_frame) {
+        m_frame->close();
+        m_frame.reset();
+    }
+    m_server.stop();
+    Deployment::setCurrent(m_savedDeployment);
+}
+
+void TstOptionsEndToEnd::okReachesTheOpenChannel() {
+    m_frame->Norvo().Join(QStringLiteral("Lobby"));
+    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), 10000);
+    // With the profile as it was, Bob's coming and going is shown.
+    m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Bob")) > 0, qPrintable(lines().join(u'\n')), 5000);
+    m_bob.call(QStringLiteral("Leave"), {"Lobby", ""});
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 10000);
+    const int bobLines = linesWith(QStringLiteral("Bob"));
+
+    m_frame->ToolbarClick(QStringLiteral("options"));
+    auto* w = m_frame->findChild<frmOptions*>();
+    QVERIFY(w);
+    // "Join/Leave anzeigen" off.
+    w->odcOpts->setCurrentIndex(w->optionModel()->index(1));
+    QTest::keyClick(w->odcOpts, Qt::Key_Space);
+    // A highlighted word, in the request dialog's colour (RGB 008080).
+    w->tabOptions->setCurrentWidget(w->highlights);
+    m_modal.on<frmRequest>([](frmRequest* r) {
+        QTest::keyClicks(r->cboFirstString, QStringLiteral("Kuchen"));
+        r->cmdOK->click();
+    });
+    QTest::mouseClick(w->highlights->cmdAddWord, Qt::LeftButton);
+    QVERIFY2(w->highlights->chkHighWords->isChecked(), qPrintable(m_modal.seen.join(u'\n')));
+    // A greeting for whoever comes, with the rules switched on.
+    w->tabOptions->setCurrentWidget(w->rules);
+    QTest::keyClicks(w->rules->txtParam, QStringLiteral("Hallo @LASTENTERED@"));
+    QTest::mouseClick(w->rules->cmdAdd, Qt::LeftButton);
+    w->rules->chkApplyRules->setChecked(true);
+    QPointer<frmOptions> guard(w);
+    QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
+
+    // Bob comes back: greeted by the rule, and no join notice.
+    m_bob.events.clear();
+    m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
+        return a.at(1).toString() == u"Anna" && a.at(2).toString() == u"Hallo Bob";
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), 10000);
+    m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", "Wer will Kuchen?", 97});
+    QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Wer will Kuchen?")) == 1,
+                              qPrintable(lines().join(u'\n')), 5000);
+    QCOMPARE(lineColour(lobby()->display(), QStringLiteral("Wer will Kuchen?")), QColor(0x00, 0x80, 0x80));
+    // Besides the greeting and Bob's line, nothing about Bob was added.
+    QCOMPARE(linesWith(QStringLiteral("Bob")), bobLines + 2);
+
+    NorvoProfile disk(m_frame->App().Path() + QStringLiteral("profiles/"));
+    QVERIFY(disk.Initialize(QString(), QFileInfo(m_profile->FilePath()).fileName()));
+    QVERIFY(!disk.ShowJoinLeave);
+    QVERIFY(disk.ApplyRules);
+    QCOMPARE(disk.Rules.count(), 1);
+    QVERIFY(disk.HighWordsEnabled);
+    QCOMPARE(disk.HighWords.at(0).Color, 0x808000u);
+}
+
+QTEST_MAIN(TstOptionsEndToEnd)
+#include "tst_optionsendtoend.moc"
