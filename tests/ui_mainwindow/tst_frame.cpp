@@ -38,6 +38,21 @@ public slots:
     void open(const QUrl& url) { urls << url.toString(); }
 };
 
+// Counts the events of one type a watched object receives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int* count) : m_type(type), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int* m_count;
+};
+
 struct FrameFixture {
     QTemporaryDir dir;
     Journal j;
@@ -88,6 +103,7 @@ private slots:
     void updateWarningInTipsPane();
     void socketLightStaysFor400ms();
     void routerOpensRealSubWindows();
+    void childIconsAfterClosesAndRepeats();
     void disconnectKeepsDialogsLoginClosesThem();
     void loginWindowFromToolbar();
     void traceNet();
@@ -390,6 +406,43 @@ void TestFrame::routerOpensRealSubWindows() {
     f.platform.setTickCount(sent + 1500);
     f.socket->receive("J" + QByteArray::number(sent) + "\n");
     QCOMPARE(LagText(), QLocale().toString(1.5, 'f', 1) + u's');
+}
+
+// Icons reach the right tab and sub-window after a tab in the middle went away; an icon set
+// again changes nothing (each change re-lays the sub-window's title).
+void TestFrame::childIconsAfterClosesAndRepeats() {
+    FrameFixture f;
+    FakeChannel a(f.j), b(f.j), c(f.j);
+    a.Initialize(QStringLiteral("Alpha"));
+    b.Initialize(QStringLiteral("Beta"));
+    c.Initialize(QStringLiteral("Gamma"));
+    f.frame.ChannelClosed(QStringLiteral("Beta"));
+    QCOMPARE(f.frame.childKeys(), QStringList({"I status", "C Alpha", "C Gamma"}));
+    int iconChanges = 0;
+    QMdiSubWindow* gamma = f.frame.subWindow(QStringLiteral("C Gamma"));
+    QVERIFY(gamma);
+    EventCounter counter(QEvent::WindowIconChange, &iconChanges);
+    gamma->installEventFilter(&counter);
+    const auto key = [](const QIcon& i) { return i.cacheKey(); };
+    const QIcon busy = f.frame.App().Icon(9), normal = f.frame.App().Icon(3);
+    for (int i = 0; i < 3; ++i)
+        f.frame.SetChildIcon(QStringLiteral("c GAMMA"), 9);
+    QCOMPARE(iconChanges, 1);
+    QCOMPARE(f.frame.taskbar()->tabData(2).toString(), QStringLiteral("C Gamma"));
+    QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(busy));
+    QCOMPARE(key(gamma->windowIcon()), key(busy));
+    QCOMPARE(key(f.frame.taskbar()->tabIcon(1)), key(normal));
+    QCOMPARE(key(f.frame.subWindow(QStringLiteral("C Alpha"))->windowIcon()), key(normal));
+    f.frame.SetChildIcon(QStringLiteral("C Gamma"), 3);
+    QCOMPARE(iconChanges, 2);
+    QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(normal));
+    // A window plugged in after the close gets the last tab, and its icons go there.
+    FakeChannel d(f.j);
+    d.Initialize(QStringLiteral("Delta"));
+    f.frame.SetChildIcon(QStringLiteral("C Delta"), 9);
+    QCOMPARE(f.frame.taskbar()->tabData(3).toString(), QStringLiteral("C Delta"));
+    QCOMPARE(key(f.frame.taskbar()->tabIcon(3)), key(busy));
+    QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(normal));
 }
 
 void TestFrame::disconnectKeepsDialogsLoginClosesThem() {

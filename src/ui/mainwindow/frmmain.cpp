@@ -277,7 +277,16 @@ QMdiSubWindow* frmMain::subWindow(const QString& key) const {
 }
 
 int frmMain::tabIndex(const QString& key) const {
-    const QString folded = KeyedList<int>::fold(key);
+    return tabIndexFolded(key, KeyedList<int>::fold(key));
+}
+
+// Looked up for every channel message, so the index kept per key is used, checked against the
+// tab's own key; only a tab bar changed behind the registry's back costs a walk over the tabs.
+int frmMain::tabIndexFolded(const QString& key, const QString& folded) const {
+    const int kept = m_tabOf.value(folded, -1);
+    if (kept >= 0 && kept < m_tabs->count() &&
+        m_tabs->tabData(kept).toString().compare(key, Qt::CaseInsensitive) == 0)
+        return kept;
     for (int i = 0; i < m_tabs->count(); ++i) {
         if (KeyedList<int>::fold(m_tabs->tabData(i).toString()) == folded)
             return i;
@@ -327,6 +336,7 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
     const int index =
         m_tabs->addTab(frame::MenuText(xForm->Title().isEmpty() ? w->windowTitle() : xForm->Title()));
     m_tabs->setTabData(index, key);
+    m_tabOf.insert(KeyedList<int>::fold(key), index);
     if (icon > 0)
         m_tabs->setTabIcon(index, m_app->Icon(icon));
 }
@@ -334,14 +344,20 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
 void frmMain::removeChild(const QString& key) {
     if (!m_children.contains(key))
         return;
-    const int index = tabIndex(key);
+    const QString folded = KeyedList<int>::fold(key);
+    const int index = tabIndexFolded(key, folded);
     if (index >= 0) {
         const bool guard = std::exchange(m_tabSelecting, true);
         m_tabs->removeTab(index);
         m_tabSelecting = guard;
+        for (int& later : m_tabOf) {
+            if (later > index)
+                --later;
+        }
     }
+    m_tabOf.remove(folded);
     m_children.remove(key);
-    m_subs.remove(KeyedList<int>::fold(key));
+    m_subs.remove(folded);
 }
 
 void frmMain::ChildSelected(const QString& rstrKey) {
@@ -374,11 +390,15 @@ void frmMain::DialogClosed(const QString& rstrNick) {
 void frmMain::SetChildIcon(const QString& rstrKey, int eIcon) {
     if (eIcon <= 0)
         return;
+    // Called for every message: an icon set again makes the sub-window re-lay its title, so only
+    // a change is set (the application hands out one shared icon per number).
     const QIcon icon = m_app->Icon(eIcon);
-    const int index = tabIndex(rstrKey);
-    if (index >= 0)
+    const QString folded = KeyedList<int>::fold(rstrKey);
+    const int index = tabIndexFolded(rstrKey, folded);
+    if (index >= 0 && m_tabs->tabIcon(index).cacheKey() != icon.cacheKey())
         m_tabs->setTabIcon(index, icon);
-    if (QMdiSubWindow* sub = subWindow(rstrKey))
+    QMdiSubWindow* sub = m_subs.value(folded);
+    if (sub && (!sub->testAttribute(Qt::WA_SetWindowIcon) || sub->windowIcon().cacheKey() != icon.cacheKey()))
         sub->setWindowIcon(icon);
 }
 

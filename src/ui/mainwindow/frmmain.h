@@ -169,6 +169,7 @@ private:
     void dockFriends();
     void removeChild(const QString& key);
     int tabIndex(const QString& key) const;
+    int tabIndexFolded(const QString& key, const QString& folded) const;
     QString activeKey() const;
     // Closes every floating tool window (login, lists, options, away, credits, message box).
     void closeToolWindows();
@@ -207,6 +208,7 @@ private:
     QObject* m_subWatch = nullptr;
     KeyedList<ChildWindow*> m_children;
     QHash<QString, QPointer<QMdiSubWindow>> m_subs; // by folded key
+    QHash<QString, int> m_tabOf;                    // tab index by folded key
     FrameWindows m_windows;
     QPointer<QWidget> m_channelListW, m_friendsW, m_usersW, m_awayW, m_optionsW, m_loginW, m_creditsW,
         m_msgBoxW;
