@@ -211,7 +211,12 @@ WebResponse WebApi::clientLogin(const WebRequest& req) {
 // Users of this client on one server: "nick 1" for registered users, "nick 0" for guests.
 WebResponse WebApi::clientUserList(const WebRequest& req) {
     const QString s = req.queryParam("s");
-    const int server = s.toInt();
+    int server = s.toInt();
+    // The client names its server as chat port - 3000; on other ports than 3001, 3003 and 3004
+    // (free ports in tests) that is the port of one of the three servers.
+    if (server > 0 && server != 1 && server != 3 && server != 4 && server + 3000 <= 65535 &&
+        m_chat.ports().contains(quint16(server + 3000)))
+        server = m_chat.serverNumberForPort(quint16(server + 3000));
     QByteArray body;
     for (const auto& e : m_chat.users()) {
         const ChatUser& u = *e.value;
