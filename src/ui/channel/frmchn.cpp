@@ -187,14 +187,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { kickBanFlooder(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { escape(); });
-    InstallChildSwitchKeys(this, [this](int n) {
-        if (m_frame)
-            m_frame->NextChildZOrder(n);
-    });
-    OnActivated(this, [this] {
-        if (m_frame && !m_tag.isEmpty())
-            m_frame->ChildSelected(m_tag);
-    });
+    ConnectChildToFrame(this, m_frame, [this] { return m_tag; });
 
     applyLook();
     m_input = std::make_unique<ChannelInput>(m_ctx);

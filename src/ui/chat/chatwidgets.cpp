@@ -6,6 +6,7 @@
 #include "ui/chat/chatcolor.h"
 #include "ui/chat/chatdisplay.h"
 #include "ui/chat/chatlog.h"
+#include "ui/mainwindow/childwindows.h"
 
 #include <QDate>
 #include <QEvent>
@@ -53,17 +54,6 @@ QTextBrowser* NewChatView(QWidget* parent) {
     return view;
 }
 
-void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next) {
-    auto bind = [&](const QKeySequence& keys, int n) {
-        auto* s = new QShortcut(keys, window);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(s, &QShortcut::activated, window, [next, n] { next(n); });
-    };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), -1);
-    for (int d = 0; d <= 9; ++d)
-        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + d)), d);
-}
-
 namespace {
 
 class ActivationWatcher : public QObject {
@@ -99,8 +89,22 @@ void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, c
         report(log.errorString());
 }
 
-void OnActivated(QWidget* window, std::function<void()> selected) {
-    new ActivationWatcher(window, std::move(selected));
+void ConnectChildToFrame(QWidget* window, MainFrame* frame, std::function<QString()> tag) {
+    if (!frame)
+        return;
+    auto bind = [&](const QKeySequence& keys, int n) {
+        auto* s = new QShortcut(keys, window);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(s, &QShortcut::activated, window, [frame, n] { frame->NextChildZOrder(n); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Tab), -1);
+    for (int d = 0; d <= 9; ++d)
+        bind(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + d)), d);
+    new ActivationWatcher(window, [frame, tag = std::move(tag)] {
+        const QString key = tag();
+        if (!key.isEmpty())
+            frame->ChildSelected(key);
+    });
 }
 
 void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, const NorvoFont& font) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ChatDisplay;
+class MainFrame;
 class NorvoApplication;
 class NorvoProfile;
 class QTextBrowser;
@@ -31,17 +32,15 @@ QString ColorSheet(const char* type, quint32 back, quint32 fore);
 // links itself), a custom context menu.
 QTextBrowser* NewChatView(QWidget* parent);
 
-// Ctrl+Tab calls `next` with -1, Alt plus a digit with the digit (the frame's window switching).
-void InstallChildSwitchKeys(QWidget* window, std::function<void(int)> next);
+// The window's part in the frame's window switching: Ctrl+Tab asks the frame for the next child
+// (-1), Alt plus a digit for that digit, and becoming active reports the window's tag.
+void ConnectChildToFrame(QWidget* window, MainFrame* frame, std::function<QString()> tag);
 
 // Opens a chat window's automatic log below programPath + "chatlog", styled with the profile's
 // font and channel colours (the dialog log's header takes them too). A log that cannot be opened
 // is skipped; `report` gets the reason.
 void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, const QString& name, bool html,
                  const NorvoProfile& profile, const std::function<void(const QString& why)>& report);
-
-// Calls `selected` whenever the window becomes the active one (the frame's ChildSelected).
-void OnActivated(QWidget* window, std::function<void()> selected);
 
 // Asks where to save the display (text or rich text, proposed as name + "_" + yyyymmdd) and saves
 // it; a failed save shows a message box. The window may close while the file dialog is open:

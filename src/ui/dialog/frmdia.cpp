@@ -39,14 +39,7 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     connect(m_input, &ChatInputLine::lineEntered, this, &frmDia::enterLine);
     connect(m_input, &ChatInputLine::imeLineEntered, this, &frmDia::SendDiaText);
 
-    InstallChildSwitchKeys(this, [this](int n) {
-        if (m_frame)
-            m_frame->NextChildZOrder(n);
-    });
-    OnActivated(this, [this] {
-        if (m_frame && !m_tag.isEmpty())
-            m_frame->ChildSelected(m_tag);
-    });
+    ConnectChildToFrame(this, m_frame, [this] { return m_tag; });
     UpdateSettings();
     resize(411, 316); // 6165 x 4740 twips
 }
