@@ -37,12 +37,12 @@ int OptionsMessage(QWidget* parent, QMessageBox::Icon icon, const QString& capti
                    QMessageBox::StandardButtons buttons) {
     QPointer<QMessageBox> box = new QMessageBox(icon, caption, text, buttons, parent);
     box->setTextFormat(Qt::PlainText);
-    const int result = box->exec();
+    box->exec();
     if (!box)
         return QMessageBox::NoButton;
     const int pressed = box->standardButton(box->clickedButton());
     box->deleteLater();
-    return result == QDialog::Rejected && pressed == QMessageBox::NoButton ? QMessageBox::NoButton : pressed;
+    return pressed;
 }
 
 bool PickColour(quint32& colour, const QString& title) {
