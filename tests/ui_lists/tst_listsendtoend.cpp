@@ -19,12 +19,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -160,6 +162,8 @@ private slots:
     void tenChannelsAreTheLimit();
     void usersWindowFillsItsPages();
     void unIgnoreRemovesTheRowOnConfirmation();
+    void friendColourAndPlace();
+    void friendsWindowDiesUnderItsDialogs();
     void markedFavouriteJoinsAtTheNextLogin();
 };
 
@@ -593,6 +597,98 @@ void TstListsEndToEnd::unIgnoreRemovesTheRowOnConfirmation() {
     QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, 5000);
     QCOMPARE(w->page(UsersWindow::IgnoreList).model->count(), 0);
     QCOMPARE(w->page(UsersWindow::IgnoreList).lblNumUsers->text(), QStringLiteral("0 Benutzer"));
+}
+
+void TstListsEndToEnd::friendColourAndPlace() {
+    frmFriends* f = friendsWin();
+    QVERIFY(f);
+    const auto p = profile();
+    p->HighUsersEnabled = false;
+    f->selectNick(QStringLiteral("Bob"));
+    QTimer pick;
+    pick.setInterval(10);
+    connect(&pick, &QTimer::timeout, this, [&pick] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible()) {
+                d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+                d->accept();
+                pick.stop();
+            }
+        }
+    });
+    pick.start();
+    f->Command(QStringLiteral("color"));
+    QVERIFY(!pick.isActive());
+    QVERIFY(p->HighUsersEnabled);
+    QVERIFY(p->HighUsers.find(QStringLiteral("Bob")));
+    QCOMPARE(p->HighUsers.find(QStringLiteral("Bob"))->Color, 0x563412u);
+
+    // The place relative to the frame's top-right corner and the size go to the profile.
+    m_frame->SetDockFriends(false);
+    f->show();
+    f->resize(200, 300);
+    QCOMPARE(p->FRWidth, 200.0f * 15);
+    QCOMPARE(p->FRHeight, 300.0f * 15);
+    const QRect frame = m_frame->frameGeometry();
+    f->move(frame.right() - 400, frame.top() + 200);
+    QTRY_VERIFY_WITH_TIMEOUT(f->pos() == QPoint(frame.right() - 400, frame.top() + 200), 2000);
+    const float relLeft = p->FRRelLeft;
+    const float relTop = p->FRRelTop;
+    QVERIFY2(relLeft < 0 && relTop > 0, qPrintable(QStringLiteral("%1 %2").arg(relLeft).arg(relTop)));
+    // Docked, the window follows the frame to that place.
+    f->Command(QStringLiteral("dock"));
+    QVERIFY(m_frame->DockFriends());
+    QVERIFY(p->DockFriends);
+    const QPoint before = f->pos();
+    m_frame->move(m_frame->pos() + QPoint(30, 20));
+    QTRY_COMPARE_WITH_TIMEOUT(f->pos(), before + QPoint(30, 20), 2000);
+    f->Command(QStringLiteral("dock"));
+    QVERIFY(!m_frame->DockFriends());
+}
+
+void TstListsEndToEnd::friendsWindowDiesUnderItsDialogs() {
+    QPointer<frmFriends> f = friendsWin();
+    QVERIFY(f);
+    f->selectNick(QStringLiteral("Bob"));
+    // The window is deleted while its confirmation is open; the answer then does nothing.
+    QSignalSpy errors(&m_frame->Norvo(), &NorvoEngine::evError);
+    QTimer killer;
+    killer.setInterval(10);
+    connect(&killer, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                delete f.data();
+                box->button(QMessageBox::Ok)->click();
+                killer.stop();
+                return;
+            }
+        }
+    });
+    killer.start();
+    f->Command(QStringLiteral("remove"));
+    QVERIFY(!killer.isActive());
+    QVERIFY(f.isNull());
+    QCOMPARE(errors.count(), 0);
+
+    // The same for the context menu: the window goes, the menu closes, nothing happens.
+    m_frame->Norvo().GetFriendList();
+    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, 10000);
+    f = friendsWin();
+    f->show();
+    QTimer menuKiller;
+    menuKiller.setInterval(10);
+    connect(&menuKiller, &QTimer::timeout, this, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            delete f.data();
+            menu->close();
+            menuKiller.stop();
+        }
+    });
+    menuKiller.start();
+    emit f->odcFriends->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(!menuKiller.isActive());
+    QVERIFY(f.isNull());
 }
 
 void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
