@@ -5,6 +5,7 @@
 #include "app/norvoprofile.h"
 #include "enginetester.h"
 #include "support/norvoerror.h"
+#include "ui/dialog/frmaway.h"
 #include "ui/dialog/frmdia.h"
 
 #include <QComboBox>
@@ -44,8 +45,12 @@ public:
     int NumChannels() const override { return 0; }
     bool DockFriends() const override { return false; }
     void SetDockFriends(bool) override {}
-    bool Away() const override { return false; }
-    void SetAway(bool a) override { calls << QStringLiteral("SetAway(%1)").arg(a); }
+    bool away = false;
+    bool Away() const override { return away; }
+    void SetAway(bool a) override {
+        calls << QStringLiteral("SetAway(%1)").arg(a);
+        away = a;
+    }
     void SetFlash(bool) override {}
     bool IsActive() const override { return true; }
     QWidget* frameWidget() override { return nullptr; }
@@ -88,6 +93,7 @@ private slots:
     void logStaysInItsFolder();
     void layoutKeepsTheInputAtTheBottom();
     void closingWhileTheMenuIsOpen();
+    void awayPaneAndClosing();
 };
 
 void TstFrmDia::initializeNeedsUserAndPartner_data() {
@@ -180,6 +186,33 @@ void TstFrmDia::closingWhileTheMenuIsOpen() {
     delete f.win;
     QVERIFY(f.frame.calls.contains("DialogClosed(Anna)") || f.win.isNull());
     QTRY_VERIFY(guard.isNull());
+}
+
+void TstFrmDia::awayPaneAndClosing() {
+    Fixture f;
+    f.frame.away = true;
+    QPointer<frmAway> away = new frmAway(&f.frame);
+    away->DiaMsg("Anna", "winkt", 99);
+    away->DiaMsg("Anna", "<b>hallo</b>", 97);
+    QVERIFY2(QRegularExpression(
+                 "^\\[\\d\\d:\\d\\d:\\d\\d\\] Anna winkt\n\\[\\d\\d:\\d\\d:\\d\\d\\] Anna: <b>hallo</b>\n$")
+                 .match(away->received())
+                 .hasMatch(),
+             qPrintable(away->received()));
+    // A flood keeps the newest lines only.
+    for (int i = 0; i < frmAway::MaxReceivedLines + 10; ++i)
+        away->DiaMsg("Anna", QString::number(i), 97);
+    const QStringList kept = away->received().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(kept.size(), frmAway::MaxReceivedLines - 1);
+    QVERIFY(kept.last().endsWith(": " + QString::number(frmAway::MaxReceivedLines + 9)));
+
+    // Closing ends away mode once; a close while the mode is already off asks nothing.
+    away->close();
+    QCOMPARE(f.frame.calls.filter("SetAway").join(' '), QString("SetAway(0)"));
+    QTRY_VERIFY(away.isNull());
+    QPointer<frmAway> again = new frmAway(&f.frame);
+    again->close();
+    QCOMPARE(f.frame.calls.filter("SetAway").size(), 1);
 }
 
 QTEST_MAIN(TstFrmDia)

@@ -49,6 +49,9 @@ frmAway::frmAway(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::Tool), m
     m_rtfMsg = new QTextEdit(pane);
     m_rtfMsg->setReadOnly(true);
     m_rtfMsg->setAcceptRichText(false);
+    // A partner who floods while the user is away must not grow the pane without end: the oldest
+    // lines give way.
+    m_rtfMsg->document()->setMaximumBlockCount(MaxReceivedLines);
     paneLayout->addWidget(m_rtfMsg);
     m_close = new QPushButton(QStringLiteral("Away-Modus verlassen"), this);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);

@@ -19,6 +19,9 @@ class QTextEdit;
 class frmAway : public QWidget, public AwayWindow {
     Q_OBJECT
 public:
+    // Lines the received-messages pane keeps.
+    static constexpr int MaxReceivedLines = 5000;
+
     explicit frmAway(MainFrame* frame = MainFrame::instance(), QWidget* owner = nullptr);
     ~frmAway() override;
 
