@@ -13,7 +13,8 @@ namespace {
 const char Help[] =
     "OK commands: users | channels | send <nick> <line> | notice <nick> mail|guestbook|gift|friends|game "
     "[<from>] | kick <nick> [<by>] | serverkick <nick> | drop <nick> | reset <nick> | "
-    "bench <nick> <messages> <nicks> <length> <channel> | crowd <nick> <users> <churn> <channel>";
+    "bench <nick> <messages> <nicks> <length> <channel> | diabench <nick> <messages> <nicks> <length> | "
+    "crowd <nick> <users> <churn> <channel>";
 
 // Splits off the first word.
 QByteArray word(QByteArray& rest) {
@@ -109,7 +110,7 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
         return out;
     }
     static const QList<QByteArray> withNick{
-        "send", "notice", "kick", "serverkick", "drop", "reset", "bench", "crowd",
+        "send", "notice", "kick", "serverkick", "drop", "reset", "bench", "diabench", "crowd",
     };
     if (!withNick.contains(cmd))
         return "ERR unknown command (try help)";
@@ -152,6 +153,20 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
             return "ERR " + error;
         }
         return QByteArray(); // answered when the run ends
+    }
+    if (cmd == "diabench") {
+        if (benchmarkRunning)
+            return "ERR a benchmark is running";
+        const int messages = number(rest);
+        const int nicks = number(rest);
+        const int length = number(rest);
+        QByteArray error;
+        m_benchClient = reply;
+        if (!m_bench.startDialogs(nick, messages, nicks, length, error)) {
+            m_benchClient = nullptr;
+            return "ERR " + error;
+        }
+        return QByteArray();
     }
     if (cmd == "crowd") {
         const int users = number(rest);

@@ -154,14 +154,8 @@ bool Benchmark::start(const QString& target, const QString& channel, int message
         error = "the user is not in that channel";
         return false;
     }
-    if (messages < 1 || nicks < 1 || nicks > 1000 || length < 1 || length > 900) {
-        error = "messages >= 1, nicks 1-1000, length 1-900";
+    if (!checkArguments(messages, nicks, length, error))
         return false;
-    }
-    m_total = messages;
-    m_sent = 0;
-    m_text = QByteArray(length, 'x');
-    m_senders.clear();
     holdChannel(*c, nicks);
     for (int i = 1; i <= nicks; ++i) {
         ChatUser* bot = addBot("bench", i, RightVip); // VIP: no channel limit in the way
@@ -172,20 +166,57 @@ bool Benchmark::start(const QString& target, const QString& channel, int message
     return true;
 }
 
+bool Benchmark::checkArguments(int messages, int nicks, int length, QByteArray& error) {
+    if (messages < 1 || nicks < 1 || nicks > 1000 || length < 1 || length > 900) {
+        error = "messages >= 1, nicks 1-1000, length 1-900";
+        return false;
+    }
+    m_total = messages;
+    m_sent = 0;
+    m_text = QByteArray(length, 'x');
+    m_senders.clear();
+    m_channel.clear();
+    return true;
+}
+
+bool Benchmark::startDialogs(const QString& target, int messages, int nicks, int length, QByteArray& error) {
+    if (running()) {
+        error = "a benchmark is running";
+        return false;
+    }
+    ChatUser* t = m_chat.user(target);
+    if (!t || !t->conn) {
+        error = "no such user";
+        return false;
+    }
+    if (!checkArguments(messages, nicks, length, error))
+        return false;
+    for (int i = 1; i <= nicks; ++i)
+        m_senders << addBot("dia", i, RightVip)->nick;
+    begin(*t);
+    return true;
+}
+
 void Benchmark::produce() {
     ChatUser* bot = m_chat.user(QString::fromLatin1(m_senders[m_sent % m_senders.size()]));
     if (!bot)
         return fail("a benchmark user vanished");
     QByteArray text = QByteArray::number(m_sent + 1) + ' ';
     text += m_text.left(qMax<qsizetype>(1, m_text.size() - text.size()));
-    m_chat.channelMessage(*bot, m_channel, 'a', text);
+    if (m_channel.isEmpty()) {
+        if (ChatUser* t = m_chat.user(m_target))
+            t->send('h' + bot->nick + "#0#" + QByteArray::number(bot->serverRights) + "#a#" + text);
+    } else {
+        m_chat.channelMessage(*bot, m_channel, 'a', text);
+    }
     ++m_sent;
 }
 
 QByteArray Benchmark::report() const {
     const double secs = m_pongMs / 1000.0;
-    return "OK bench messages=" + QByteArray::number(m_total) +
-           " nicks=" + QByteArray::number(m_senders.size()) + " bytes=" + QByteArray::number(m_bytes) +
-           " write_ms=" + QByteArray::number(m_writeMs) + " pong_ms=" + QByteArray::number(m_pongMs) +
+    return QByteArray(m_channel.isEmpty() ? "OK diabench" : "OK bench") +
+           " messages=" + QByteArray::number(m_total) + " nicks=" + QByteArray::number(m_senders.size()) +
+           " bytes=" + QByteArray::number(m_bytes) + " write_ms=" + QByteArray::number(m_writeMs) +
+           " pong_ms=" + QByteArray::number(m_pongMs) +
            " lines_per_s=" + QByteArray::number(secs > 0 ? qint64(m_total / secs) : 0);
 }

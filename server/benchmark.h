@@ -85,7 +85,7 @@ private:
 };
 
 // The flood scenario: M bots join a channel the target is in and send N channel messages in
-// turn.
+// turn (or, without a channel, N dialog messages to the target).
 class Benchmark : public BenchmarkRun {
     Q_OBJECT
 public:
@@ -94,6 +94,9 @@ public:
     // False with `error` when the run cannot start (another runs, no such user or channel).
     bool start(const QString& target, const QString& channel, int messages, int nicks, int length,
                QByteArray& error);
+    // The same flood as dialog lines: the bots ("dia1" …) write to the target directly, in turn,
+    // so one bot floods one dialog and many bots open one dialog each.
+    bool startDialogs(const QString& target, int messages, int nicks, int length, QByteArray& error);
 
 protected:
     bool done() const override { return m_sent >= m_total; }
@@ -101,6 +104,9 @@ protected:
     QByteArray report() const override;
 
 private:
+    // Takes the run's sizes; false with `error` when they are out of range.
+    bool checkArguments(int messages, int nicks, int length, QByteArray& error);
+
     QList<QByteArray> m_senders;
     QByteArray m_text;
     int m_total = 0;

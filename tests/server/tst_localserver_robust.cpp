@@ -190,6 +190,25 @@ private slots:
         QCOMPARE(admin.expect("ERR"), QByteArray("ERR no such user"));
     }
 
+    void dialogBenchmarkScenario() {
+        startWith();
+        ChatClient target, admin;
+        QVERIFY(target.login(chatPort(), "Ziel").startsWith('a'));
+        QVERIFY(admin.connectTo(m_server->adminPort()));
+        admin.send("diabench Ziel 300 3 50");
+        const QByteArray ping = target.expect("hdia1#0#256#0#ping", 60000);
+        QVERIFY(!ping.isEmpty());
+        // The flood came as dialog lines from the three users in turn, before the ping.
+        for (const char* bot : {"hdia1#0#256#a#", "hdia2#0#256#a#", "hdia3#0#256#a#"})
+            QCOMPARE(target.unread(bot).size(), 100);
+        target.send("hdia1#0#0#pong" + ping.mid(QByteArray("hdia1#0#256#0#ping").size()));
+        const QByteArray report = admin.expect("OK diabench", 30000);
+        QVERIFY2(report.startsWith("OK diabench messages=300 nicks=3 bytes="), report.constData());
+        QTRY_COMPARE(m_server->chat().userCount(), 1);
+        admin.send("diabench Ziel 0 1 10");
+        QCOMPARE(admin.expect("ERR"), QByteArray("ERR messages >= 1, nicks 1-1000, length 1-900"));
+    }
+
     void resetAndDrop() {
         startWith();
         ChatClient a, b;
