@@ -2,6 +2,7 @@
 
 #include "app/secretstore.h"
 
+#include <QObject>
 #include <QString>
 
 namespace QKeychain {
@@ -9,24 +10,27 @@ class Job;
 }
 
 // Passwords in the system keyring (Secret Service, KWallet, the Windows credential store or the
-// macOS keychain) through QtKeychain. Each request waits at most `timeoutMs` in a local event
-// loop: some keyrings never answer when they cannot start (a wallet waiting for a prompt). After
-// the first failure or time-out the store answers "no" at once for the rest of the session, so
-// a missing keyring costs one wait, not one per profile.
-class KeychainStore : public SecretStore {
+// macOS keychain) through QtKeychain's asynchronous jobs. A request not answered within
+// `timeoutMs` counts as failed: some keyrings never answer when they cannot start (a wallet
+// waiting for a prompt). After the first failure or time-out the store answers "no" for the rest
+// of the session without asking, so a missing keyring costs one wait, not one per profile.
+class KeychainStore : public QObject, public SecretStore {
+    Q_OBJECT
 public:
     explicit KeychainStore(const QString& service = QStringLiteral("norvo-client"), int timeoutMs = 2000);
 
-    bool WritePassword(const QString& account, const QString& password) override;
-    std::optional<QString> ReadPassword(const QString& account) override;
-    bool DeletePassword(const QString& account) override;
-
-    // False once a request failed or timed out.
-    bool Available() const { return !m_unavailable; }
+    void WritePassword(const QString& account, const QString& password,
+                       std::function<void(bool)> done) override;
+    void ReadPassword(const QString& account, std::function<void(std::optional<QString>)> done) override;
+    void DeletePassword(const QString& account, std::function<void(bool)> done) override;
+    bool Available() const override { return !m_unavailable; }
 
 private:
     enum class Outcome { Done, NotFound, Failed };
-    Outcome run(QKeychain::Job* job, QString* text = nullptr);
+    // Starts the job; `finish` runs once, later, with the outcome and the text read.
+    void run(QKeychain::Job* job, std::function<void(Outcome, const QString&)> finish);
+    // Answers from the event loop without asking the keyring.
+    void answerLater(std::function<void()> answer);
 
     QString m_service;
     int m_timeoutMs;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStandardPaths>
@@ -197,6 +198,12 @@ void NorvoApplication::AddProfile(const std::shared_ptr<NorvoProfile>& xProfile)
         xProfile->SetFolder(m_path + QStringLiteral("profiles/"));
     if (!xProfile->Secrets())
         xProfile->SetSecrets(m_secrets.get());
+    QPointer<NorvoApplication> self(this);
+    const std::weak_ptr<NorvoProfile> watched = xProfile;
+    xProfile->SetPasswordListener([self, watched] {
+        if (const auto p = watched.lock(); p && self)
+            emit self->PasswordRead(p->Name());
+    });
     Profiles.add(xProfile->Name(), xProfile);
 }
 

@@ -127,6 +127,8 @@ public:
 signals:
     void BeforeProfileChange();
     void ProfileChanged();
+    // The keyring's answer for a profile's stored password has come (Password may now be set).
+    void PasswordRead(const QString& profileName);
 
 private:
     void readGlobal();

@@ -362,7 +362,10 @@ bool NorvoProfile::Initialize(const QString& strName, const QString& strFile) {
     m_file.clear();
     m_inKeyring = false;
     m_keyringPassword.clear();
-    m_name.clear(); // a profile has a name only once it is initialised
+    m_passwordPending = false;
+    m_writingPassword.reset();
+    ++*m_life.generation; // answers to earlier requests no longer apply
+    m_name.clear();       // a profile has a name only once it is initialised
     QString name = strName;
     if (!strName.isEmpty()) {
         AddButtonSet(NorvoButtonSet::Standard());
@@ -574,10 +577,25 @@ bool NorvoProfile::load(const QString& file) {
         if (!stored.isEmpty()) {
             Password = DecodePassword(stored);
         } else if (m_inKeyring && m_secrets) {
-            if (const auto secret = m_secrets->ReadPassword(keyringAccount())) {
-                Password = *secret;
-                m_keyringPassword = *secret;
-            }
+            // Asked now, answered from the event loop: long before a login needs it, and without
+            // running a loop inside the loading.
+            m_passwordPending = true;
+            const std::weak_ptr<int> life = m_life.generation;
+            const int generation = *m_life.generation;
+            m_secrets->ReadPassword(keyringAccount(),
+                                    [this, life, generation](std::optional<QString> secret) {
+                                        const auto alive = life.lock();
+                                        if (!alive || *alive != generation)
+                                            return;
+                                        m_passwordPending = false;
+                                        if (secret) {
+                                            m_keyringPassword = *secret;
+                                            if (Password.isEmpty())
+                                                Password = *secret;
+                                        }
+                                        if (m_passwordListener)
+                                            m_passwordListener();
+                                    });
         }
     }
     return true;
@@ -600,18 +618,52 @@ void NorvoProfile::buildDocument(XMLDocument& doc) {
     p.AddBy(XMLElement, "prop", QLatin1String(serverNames[m_server]), "server");
 
     // The keyring keeps the password where there is one; the file then holds an empty entry.
+    // Keyring writes are answered later: the file names the keyring at once, and falls back to
+    // the scrambled entry (saved again) only if the keyring refuses the password.
     QString storedPassword;
     bool inKeyring = false;
     if (Password.isEmpty()) {
-        if (m_inKeyring && m_secrets && m_secrets->DeletePassword(keyringAccount()))
-            m_inKeyring = false;
-        inKeyring = m_inKeyring;
-        m_keyringPassword.clear();
-    } else if (m_secrets && ((m_inKeyring && m_keyringPassword == Password) ||
-                             m_secrets->WritePassword(keyringAccount(), Password))) {
+        if (m_passwordPending) {
+            // Not read yet, not cleared by the user: the keyring's entry stays.
+            inKeyring = m_inKeyring;
+        } else {
+            if (m_inKeyring && m_secrets) {
+                m_secrets->DeletePassword(keyringAccount(), [](bool) {});
+                m_inKeyring = false;
+            }
+            inKeyring = m_inKeyring;
+            m_keyringPassword.clear();
+            m_writingPassword.reset();
+        }
+    } else if (m_secrets && m_inKeyring && (m_keyringPassword == Password || m_writingPassword == Password)) {
+        inKeyring = true;
+    } else if (m_secrets && m_secrets->Available() && !m_keyringRefused) {
         inKeyring = m_inKeyring = true;
-        m_keyringPassword = Password;
+        m_writingPassword = Password;
+        const QString sent = Password;
+        const std::weak_ptr<int> life = m_life.generation;
+        const int generation = *m_life.generation;
+        m_secrets->WritePassword(keyringAccount(), sent, [this, life, generation, sent](bool stored) {
+            const auto alive = life.lock();
+            if (!alive || *alive != generation)
+                return;
+            if (m_writingPassword == sent)
+                m_writingPassword.reset();
+            if (stored) {
+                m_keyringPassword = sent;
+                return;
+            }
+            m_keyringRefused = true;
+            if (Password == sent && m_inKeyring) {
+                m_inKeyring = false;
+                try {
+                    Save();
+                } catch (const NorvoError&) {
+                }
+            }
+        });
     } else {
+        m_inKeyring = false;
         storedPassword = EncodePassword(Password);
     }
     XMLNodePtr password = p.AddBy(XMLElement, "prop", storedPassword, "password");

@@ -7,6 +7,9 @@
 #include "support/keyedlist.h"
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <QString>
 
 class SecretStore;
@@ -164,6 +167,11 @@ public:
     void SetFolder(const QString& profilesFolder) { m_folder = profilesFolder; }
     SecretStore* Secrets() const { return m_secrets; }
     void SetSecrets(SecretStore* secrets) { m_secrets = secrets; }
+    // A password kept in the keyring is read after Initialize, from the event loop: until its
+    // answer `Password` is empty (unless set meanwhile) and this is true. `listener` runs when the
+    // answer has come, whether it brought a password or not.
+    bool PasswordPending() const { return m_passwordPending; }
+    void SetPasswordListener(std::function<void()> listener) { m_passwordListener = std::move(listener); }
 
     static QString ColorKey(int eCID);
     static QString ColorCaption(int eCID);
@@ -196,4 +204,18 @@ private:
     // The password the keyring is known to hold for this profile (null: none stored by us).
     QString m_keyringPassword;
     bool m_inKeyring = false;
+    // Keyring answers come later; they count only while the profile lives and has not been
+    // initialised again since the request (the token holds the generation). A copy gets a token
+    // of its own, so answers meant for the original never reach it.
+    struct LifeToken {
+        std::shared_ptr<int> generation = std::make_shared<int>(0);
+        LifeToken() = default;
+        LifeToken(const LifeToken&) {}
+        LifeToken& operator=(const LifeToken&) { return *this; }
+    };
+    LifeToken m_life;
+    bool m_passwordPending = false;
+    std::optional<QString> m_writingPassword; // sent to the keyring, not answered yet
+    bool m_keyringRefused = false;            // a write failed: the scrambled entry from now on
+    std::function<void()> m_passwordListener;
 };

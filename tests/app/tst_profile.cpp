@@ -7,35 +7,46 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
 
-// A keyring that answers at once, or never (as one without a running service).
-class FakeKeyring : public SecretStore {
+// A keyring that answers from the event loop, as the system's does; or refuses (as one without a
+// running service).
+class FakeKeyring : public QObject, public SecretStore {
 public:
     bool available = true;
+    bool refuseWrites = false;
     std::map<QString, QString> secrets;
     int writes = 0;
+    int reads = 0;
 
-    bool WritePassword(const QString& account, const QString& password) override {
+    void WritePassword(const QString& account, const QString& password,
+                       std::function<void(bool)> done) override {
         ++writes;
-        if (!available)
-            return false;
-        secrets[account] = password;
-        return true;
+        QTimer::singleShot(0, this, [=, this] {
+            const bool ok = available && !refuseWrites;
+            if (ok)
+                secrets[account] = password;
+            done(ok);
+        });
     }
-    std::optional<QString> ReadPassword(const QString& account) override {
-        if (!available || !secrets.count(account))
-            return std::nullopt;
-        return secrets[account];
+    void ReadPassword(const QString& account, std::function<void(std::optional<QString>)> done) override {
+        ++reads;
+        QTimer::singleShot(0, this, [=, this] {
+            done(available && secrets.count(account) ? std::optional<QString>(secrets[account])
+                                                     : std::nullopt);
+        });
     }
-    bool DeletePassword(const QString& account) override {
-        if (!available)
-            return false;
-        secrets.erase(account);
-        return true;
+    void DeletePassword(const QString& account, std::function<void(bool)> done) override {
+        QTimer::singleShot(0, this, [=, this] {
+            if (available)
+                secrets.erase(account);
+            done(available);
+        });
     }
+    bool Available() const override { return available; }
 };
 
 QByteArray readAll(const QString& path) {
@@ -76,6 +87,7 @@ private slots:
     void passwordScrambled();
     void passwordInKeyring();
     void passwordKeyringUnavailable();
+    void passwordKeyringRaces();
 
 private:
     QString writeProfile(const QByteArray& body, const QString& file = QStringLiteral("p.xml"));
@@ -610,23 +622,37 @@ void TstProfile::passwordInKeyring() {
     p.Save();
     p.Save();
     QCOMPARE(keyring.writes, 1); // unchanged password: the keyring is not asked again
+    QTRY_COMPARE(keyring.secrets.size(), size_t(1));
+    p.Save();
+    QCOMPARE(keyring.writes, 1);
     const QByteArray text = readAll(p.FilePath());
     QVERIFY(text.contains("<prop ID=\"password\" encoding=\"norvo\" keyring=\"true\"></prop>\r\n"));
     QVERIFY(!text.contains("geheim"));
 
+    // Loading asks the keyring and returns; the answer comes from the event loop.
     NorvoProfile q(m_folder, &keyring);
+    int heard = 0;
+    q.SetPasswordListener([&] { ++heard; });
+    bool eventLoopRan = false;
+    QTimer::singleShot(0, this, [&] { eventLoopRan = true; });
     QVERIFY(q.Initialize(QString(), "Anna.xml"));
-    QCOMPARE(q.Password, QString::fromUtf8("geheim-ł"));
+    QVERIFY2(!eventLoopRan, "loading the profile ran the event loop");
+    QVERIFY(q.PasswordPending());
+    QCOMPARE(q.Password, QString());
+    QTRY_COMPARE(q.Password, QString::fromUtf8("geheim-ł"));
+    QVERIFY(!q.PasswordPending());
+    QCOMPARE(heard, 1);
 
     // Without a keyring in this run the entry stays marked, the password is simply not known.
     NorvoProfile r(m_folder);
     QVERIFY(r.Initialize(QString(), "Anna.xml"));
     QCOMPARE(r.Password, QString());
+    QVERIFY(!r.PasswordPending());
 
     // Clearing the password removes it from the keyring too.
     q.Password.clear();
     q.Save();
-    QVERIFY(keyring.secrets.empty());
+    QTRY_VERIFY(keyring.secrets.empty());
     QVERIFY(readAll(q.FilePath()).contains("<prop ID=\"password\" encoding=\"norvo\"></prop>\r\n"));
 
     // Files of the fallback form are still read where a keyring exists.
@@ -639,7 +665,55 @@ void TstProfile::passwordInKeyring() {
     QCOMPARE(now.Password, QStringLiteral("alt"));
     now.Save(); // moves it into the keyring
     QVERIFY(readAll(now.FilePath()).contains("keyring=\"true\"></prop>"));
+    QTRY_COMPARE(keyring.secrets.size(), size_t(1));
+}
+
+void TstProfile::passwordKeyringRaces() {
+    FakeKeyring keyring;
+    {
+        NorvoProfile p(m_folder, &keyring);
+        QVERIFY(p.Initialize("Anna", QString()));
+        p.Password = "geheim";
+        p.Save();
+        QTRY_COMPARE(keyring.secrets.size(), size_t(1));
+    }
+    // Saved again before the keyring answered the read: the entry stays in the keyring and the
+    // answer still arrives.
+    NorvoProfile q(m_folder, &keyring);
+    QVERIFY(q.Initialize(QString(), "Anna.xml"));
+    q.Save();
+    QVERIFY(readAll(q.FilePath()).contains("keyring=\"true\"></prop>"));
+    QTRY_COMPARE(q.Password, QStringLiteral("geheim"));
     QCOMPARE(keyring.secrets.size(), size_t(1));
+
+    // A profile initialised again ignores the answer meant for its earlier file.
+    NorvoProfile r(m_folder, &keyring);
+    QVERIFY(r.Initialize(QString(), "Anna.xml"));
+    QVERIFY(r.Initialize("Bert", QString()));
+    QTest::qWait(20);
+    QCOMPARE(r.Password, QString());
+
+    // A profile gone before the answer is not touched by it.
+    keyring.reads = 0;
+    {
+        NorvoProfile s(m_folder, &keyring);
+        QVERIFY(s.Initialize(QString(), "Anna.xml"));
+    }
+    QCOMPARE(keyring.reads, 1);
+    QTest::qWait(20);
+
+    // A keyring that refuses the password: the file gets the scrambled entry after all.
+    keyring.refuseWrites = true;
+    NorvoProfile t(m_folder, &keyring);
+    QVERIFY(t.Initialize("Carla", QString()));
+    t.Password = "neu";
+    t.Save();
+    const QByteArray scrambled = "<prop ID=\"password\" encoding=\"norvo\">" +
+                                 NorvoProfile::EncodePassword("neu").toLatin1() + "</prop>";
+    QTRY_VERIFY(readAll(t.FilePath()).contains(scrambled));
+    t.Save();
+    QCOMPARE(keyring.writes, 2); // the one for Anna, the refused one; not again
+    QVERIFY(readAll(t.FilePath()).contains(scrambled));
 }
 
 void TstProfile::passwordKeyringUnavailable() {

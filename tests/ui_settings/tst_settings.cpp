@@ -1,6 +1,7 @@
 // The login window and the small dialogs, driven with real clicks and keys on the offscreen
 // platform, inside a real frame whose engine runs on a fake platform.
 #include "app/norvoprofile.h"
+#include "app/secretstore.h"
 #include "platform/testing/fakeplatform.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/frmlogin.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -61,6 +63,31 @@ void pressOnFocus(Qt::Key key) {
     QTest::keyClick(w, key);
 }
 
+// A keyring answering from the event loop, as the system's does.
+class LaterKeyring : public QObject, public SecretStore {
+public:
+    std::map<QString, QString> secrets;
+    void WritePassword(const QString& account, const QString& password,
+                       std::function<void(bool)> done) override {
+        QTimer::singleShot(0, this, [=, this] {
+            secrets[account] = password;
+            done(true);
+        });
+    }
+    void ReadPassword(const QString& account, std::function<void(std::optional<QString>)> done) override {
+        QTimer::singleShot(0, this, [=, this] {
+            done(secrets.count(account) ? std::optional<QString>(secrets[account]) : std::nullopt);
+        });
+    }
+    void DeletePassword(const QString& account, std::function<void(bool)> done) override {
+        QTimer::singleShot(0, this, [=, this] {
+            secrets.erase(account);
+            done(true);
+        });
+    }
+    bool Available() const override { return true; }
+};
+
 struct Fixture {
     QTemporaryDir dir;
     FakePlatform platform;
@@ -96,6 +123,7 @@ class TestSettings : public QObject {
 private slots:
     void loginEmpty();
     void loginFillsKnownProfile();
+    void loginTakesThePasswordFromTheKeyringWhenItComes();
     void loginNoCompletion();
     void loginOtherCaseUsesExistingProfile();
     void loginFocus();
@@ -141,6 +169,43 @@ void TestSettings::loginFillsKnownProfile() {
     QTest::keyClick(login->cboNickname, Qt::Key_X);
     QCOMPARE(login->txtPassword->text(), QString());
     QVERIFY(!login->chkSavePassword->isChecked());
+}
+
+void TestSettings::loginTakesThePasswordFromTheKeyringWhenItComes() {
+    Fixture f;
+    auto keyring = std::make_shared<LaterKeyring>();
+    f.frame.App().SetSecretStore(keyring);
+    QString file;
+    {
+        auto saved = f.frame.App().NewProfile();
+        QVERIFY(saved->Initialize(QStringLiteral("Anna"), QString()));
+        saved->Password = QStringLiteral("geheim");
+        saved->Save();
+        QTRY_COMPARE(keyring->secrets.size(), size_t(1));
+        file = QFileInfo(saved->FilePath()).fileName();
+    }
+    auto loaded = f.frame.App().NewProfile();
+    QVERIFY(loaded->Initialize(QString(), file));
+    QVERIFY(loaded->PasswordPending());
+    f.frame.App().AddProfile(loaded);
+    frmLogin* login = f.openLogin();
+    QVERIFY(login);
+    QTest::keyClicks(login->cboNickname, QStringLiteral("Anna"));
+    QVERIFY(loaded->PasswordPending()); // typed before the keyring answered
+    QTRY_COMPARE(login->txtPassword->text(), QStringLiteral("geheim"));
+    QVERIFY(login->chkSavePassword->isChecked());
+    login->close();
+
+    // The login menu's entry for the profile, before the keyring answered: the login waits for it.
+    auto again = f.frame.App().NewProfile();
+    QVERIFY(again->Initialize(QString(), file));
+    f.frame.App().Profiles.remove(QStringLiteral("Anna"));
+    f.frame.App().AddProfile(again);
+    QVERIFY(again->PasswordPending());
+    f.frame.DropDownClick(QStringLiteral("login"), QStringLiteral("Anna"));
+    QCOMPARE(f.frame.Norvo().Password(), QString());
+    QTRY_COMPARE(f.frame.Norvo().Password(), QStringLiteral("geheim"));
+    QCOMPARE(f.frame.Norvo().Username(), QStringLiteral("Anna"));
 }
 
 void TestSettings::loginNoCompletion() {

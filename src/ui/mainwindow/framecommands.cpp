@@ -541,6 +541,18 @@ void frmMain::loginWithProfile(const QString& name, bool invisible) {
         return;
     }
     const std::shared_ptr<NorvoProfile> profileToUse = *chosen;
+    if (profileToUse->PasswordPending()) {
+        // The keyring has not answered yet (it does within its time-out): log in with its answer.
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_app, &NorvoApplication::PasswordRead, this,
+                        [this, once, name, invisible](const QString& n) {
+                            if (n.compare(name, Qt::CaseInsensitive) != 0)
+                                return;
+                            disconnect(*once);
+                            loginWithProfile(name, invisible);
+                        });
+        return;
+    }
     NorvoProfile* current = profile();
     const QString currentName = current ? current->Name() : QString();
     ResetSession(currentName.compare(profileToUse->Name(), Qt::CaseInsensitive) == 0);

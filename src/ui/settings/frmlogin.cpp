@@ -105,6 +105,18 @@ frmLogin::frmLogin(MainFrame* frame, QWidget* owner) : QDialog(owner), m_frame(f
         }
         connect(chkAutoShow, &QCheckBox::toggled, this,
                 [this](bool on) { m_frame->App().AutoShowLogin = on; });
+        // A password kept in the keyring may come after the window opened; it fills an empty
+        // field of the profile shown.
+        connect(&app, &NorvoApplication::PasswordRead, this, [this](const QString& name) {
+            if (cboNickname->currentText().compare(name, Qt::CaseInsensitive) != 0 ||
+                !txtPassword->text().isEmpty())
+                return;
+            const std::shared_ptr<NorvoProfile>* p = m_frame->App().Profiles.find(name);
+            if (p && *p && !(*p)->Password.isEmpty()) {
+                txtPassword->setText((*p)->Password);
+                chkSavePassword->setChecked(true);
+            }
+        });
         if (QWidget* main = m_frame->frameWidget(); main && main->isVisible()) {
             adjustSize();
             move(main->geometry().center() - rect().center());
