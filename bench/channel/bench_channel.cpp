@@ -4,15 +4,20 @@
 //   bench_channel flood [--log]   100 000 channel messages from 50 nicks in Lobby
 //   bench_channel crowd [--log]   own join of a channel of 10 000 users, then 5 000 joins and
 //                                 5 000 leaves of others
-// --log turns ChnAutoLog on. Prints the client process's CPU seconds and wall seconds from the
-// start of the scenario to the sync point (and the display caught up), and its peak RSS.
-// Under callgrind (--instr-atstart=no) only the scenario itself is instrumented, so its
-// instruction count can be compared on a loaded machine.
+//   bench_channel diaflood [--log] [--partners N]  100 000 dialog messages from one partner (or N
+//                                 in turn, which the engine's scroll check lets through) into
+//                                 his dialog
+//   bench_channel dialogs [--log]   50 partners opening a dialog each at once
+// --log turns ChnAutoLog (DiaAutoLog for the dialog scenarios) on. Prints the client process's CPU seconds
+// and wall seconds from the start of the scenario to the sync point (and the display caught up), and its peak
+// RSS. Under callgrind (--instr-atstart=no) only the scenario itself is instrumented, so its instruction
+// count can be compared on a loaded machine.
 #include "common/serverprocess.h"
 
 #include "app/norvoprofile.h"
 #include "support/deployment.h"
 #include "ui/channel/frmchn.h"
+#include "ui/dialog/frmdia.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <cstdio>
@@ -21,6 +26,7 @@
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/resource.h>
@@ -36,6 +42,7 @@ namespace {
 class ChannelWindows : public WindowFactory {
 public:
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    DialogWindow* createDialogWindow() override { return new frmDia(); }
 };
 
 double cpuSeconds() {
@@ -73,7 +80,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const QStringList args = qapp.arguments();
-    const bool crowd = args.value(1) == QLatin1String("crowd");
+    const QString scenario = args.value(1, QStringLiteral("flood"));
+    const bool crowd = scenario == QLatin1String("crowd");
+    const bool dialogs = scenario == QLatin1String("diaflood") || scenario == QLatin1String("dialogs");
     const bool log = args.contains(QStringLiteral("--log"));
 
     ServerProcess server;
@@ -97,7 +106,8 @@ int main(int argc, char** argv) {
     profile->ShowFriends = false;
     profile->ShowChannelList = false;
     profile->LimitText = true;
-    profile->ChnAutoLog = log;
+    profile->ChnAutoLog = log && !dialogs;
+    profile->DiaAutoLog = log && dialogs;
     frame->App().AddProfile(profile);
     frame->App().SetCurrentProfile(profile);
 
@@ -113,7 +123,7 @@ int main(int argc, char** argv) {
         QMdiSubWindow* sub = frame->subWindow(u"C " + channel);
         return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
     };
-    if (!crowd) {
+    if (!crowd && !dialogs) {
         engine.Join(channel);
         if (!waitFor(10000, [&] { return window() && window()->IsUser(QStringLiteral("Anna")); }))
             return fail("no join");
@@ -121,6 +131,7 @@ int main(int argc, char** argv) {
 
     int messages = 0, floods = 0, joins = 0, leaves = 0;
     QObject::connect(&engine, &NorvoEngine::evChnMsg, &engine, [&messages] { ++messages; });
+    QObject::connect(&engine, &NorvoEngine::evDiaMsg, &engine, [&messages] { ++messages; });
     QObject::connect(&engine, &NorvoEngine::evFlooding, &engine, [&floods] { ++floods; });
     // The most users the window's list held (the scenario's users leave again after the sync point).
     qsizetype peakUsers = 0;
@@ -138,7 +149,14 @@ int main(int argc, char** argv) {
     admin.connectToHost(QStringLiteral("127.0.0.1"), server.admin);
     if (!admin.waitForConnected(5000))
         return fail("no admin connection");
-    const QByteArray command = crowd ? "crowd Anna 10000 5000 Lobby\n" : "bench Anna 100000 50 80 Lobby\n";
+    QByteArray command = crowd ? "crowd Anna 10000 5000 Lobby\n" : "bench Anna 100000 50 80 Lobby\n";
+    if (scenario == QLatin1String("diaflood"))
+        command =
+            "diabench Anna 100000 " +
+            QByteArray::number(qMax(1, args.value(args.indexOf(QStringLiteral("--partners")) + 1).toInt())) +
+            " 80\n";
+    else if (scenario == QLatin1String("dialogs"))
+        command = "diabench Anna 50 50 20\n";
 
     CALLGRIND_START_INSTRUMENTATION;
     const double cpu0 = cpuSeconds();
@@ -151,23 +169,32 @@ int main(int argc, char** argv) {
     const double syncS = wall.elapsed() / 1000.0;
     if (!answer.startsWith("OK"))
         return fail(answer.constData());
-    frmChn* win = window();
-    if (!win)
-        return fail("no channel window");
     // The display shows what it has queued once the event loop runs again; count that too.
-    win->display().flush();
+    frmChn* win = dialogs ? nullptr : window();
+    auto dialogWindow = [&]() -> frmDia* {
+        QMdiSubWindow* sub = frame->subWindow(QStringLiteral("D dia1"));
+        return sub ? qobject_cast<frmDia*>(sub->widget()) : nullptr;
+    };
+    frmDia* dia = dialogs ? dialogWindow() : nullptr;
+    if (!win && !dia)
+        return fail(dialogs ? "no dialog window" : "no channel window");
+    ChatDisplay& display = win ? win->display() : dia->display();
+    display.flush();
     QCoreApplication::processEvents();
+    const int openDialogs = int(frame->childKeys().filter(QRegularExpression(QStringLiteral("^D "))).size());
     const double wallS = wall.elapsed() / 1000.0;
     const double cpuS = cpuSeconds() - cpu0;
     CALLGRIND_STOP_INSTRUMENTATION;
 
     std::printf(
-        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d peak_users=%d\n",
-        crowd ? "crowd" : "flood", log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
-        win->display().lineCount(), int(peakUsers));
+        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d peak_users=%d "
+        "dialogs=%d\n",
+        qPrintable(scenario), log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
+        display.lineCount(), int(peakUsers), openDialogs);
     std::printf("  events: messages=%d flooding=%d joins=%d leaves=%d\n", messages, floods, joins, leaves);
     if (log)
-        std::printf("  log: %lld bytes\n", qlonglong(QFileInfo(win->logPath()).size()));
+        std::printf("  log: %lld bytes\n",
+                    qlonglong(QFileInfo(win ? win->logPath() : dia->logPath()).size()));
     std::printf("  server: %s\n", answer.constData());
     std::fflush(stdout);
     frame->close();

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs the channel-window benchmarks against the local server: the flood and the
-# crowded channel, each with the automatic log off and on. Each run starts its own server.
+# Builds and runs the chat-window benchmarks against the local server: the channel flood, the
+# crowded channel, the dialog flood and many dialogs at once, each with the automatic log off
+# and on. Each run starts its own server.
 # Usage: bench/channel/run.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build-bench}
 cmake -S . -B "$build" -DNORVO_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target bench_channel norvo-localserver >/dev/null
-for scenario in flood crowd; do
+for scenario in flood crowd diaflood dialogs; do
   for log in "" --log; do
     "$build/bench/bench_channel" "$scenario" $log
   done
