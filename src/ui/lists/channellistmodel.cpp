@@ -182,7 +182,9 @@ ChannelFilterProxy::ChannelFilterProxy(QObject* parent) : QSortFilterProxyModel(
 
 void ChannelFilterProxy::setFilter(const ChannelFilter& filter) {
     m_filter = filter;
-    invalidateFilter();
+    // One layout change: cheaper than the row-by-row removals and insertions of
+    // invalidateFilter() when thousands of rows come or go (a view keeps its selection).
+    invalidate();
 }
 
 QString ChannelFilterProxy::nameAt(int row) const {

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds and runs the list benchmark: 20 000 channels under 100 filter changes, 2 000 friends
+# under 10 000 online/offline changes, in real list views offscreen.
+# Usage: bench/lists/run.sh [build-folder]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build-bench}
+cmake -S . -B "$build" -DNORVO_BENCH=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j2 --target bench_lists >/dev/null
+"$build/bench/bench_lists"
