@@ -102,7 +102,8 @@ struct Result {
     qint64 events;
 };
 
-Result runEngine(const QByteArray& stream, qsizetype chunk) {
+// Not inlined, so that callgrind reports each side on its own.
+[[gnu::noinline]] Result runEngine(const QByteArray& stream, qsizetype chunk) {
     FakePlatform platform;
     NorvoEngine engine(platform);
     qint64 events = 0;
@@ -163,7 +164,7 @@ Result runEngine(const QByteArray& stream, qsizetype chunk) {
     return {t.nsecsElapsed() / 1e9, events};
 }
 
-Result runBaseline(const QByteArray& stream, qsizetype chunk) {
+[[gnu::noinline]] Result runBaseline(const QByteArray& stream, qsizetype chunk) {
     // Split at line feeds and decode UTF-8, with the same chunking and a carried-over tail.
     qint64 chars = 0;
     QElapsedTimer t;

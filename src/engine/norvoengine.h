@@ -4,6 +4,7 @@
 #include "engine/linecutter.h"
 #include "engine/norvochannel.h"
 #include "engine/norvochatuser.h"
+#include "engine/wireformat.h"
 #include "platform/platform.h"
 #include "support/keyedlist.h"
 
@@ -356,6 +357,7 @@ private:
 
     // Receive side.
     LineCutter m_cutter;
+    wire::NameCache m_names;           // channel and nick texts of the receive pass
     QByteArray m_pending;              // bytes that arrived while a pass was dispatching
     bool m_pendingDiscard = false;     // dropping an over-long line's rest among those bytes
     QList<qsizetype> m_pendingDropped; // where in them over-long lines were dropped (to report)

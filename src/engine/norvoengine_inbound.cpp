@@ -273,7 +273,7 @@ void NorvoEngine::onChannelLine(QByteArrayView line) {
     const char type = f[3][0];
     const QByteArrayView payload = f[4];
     if (isMsgType(type)) {
-        emit evChnMsg(wire::text(f[0]), wire::text(f[1]), wire::freeText(payload), qint32(uchar(type)),
+        emit evChnMsg(m_names.text(f[0]), m_names.text(f[1]), wire::freeText(payload), qint32(uchar(type)),
                       rights);
         return;
     }
@@ -286,10 +286,10 @@ void NorvoEngine::onChannelLine(QByteArrayView line) {
                 return;
             }
         } else if (startsWith(payload, "away#1")) {
-            emit evChnAway(wire::text(f[0]), wire::text(f[1]), true);
+            emit evChnAway(m_names.text(f[0]), m_names.text(f[1]), true);
             return;
         } else if (startsWith(payload, "away#0")) {
-            emit evChnAway(wire::text(f[0]), wire::text(f[1]), false);
+            emit evChnAway(m_names.text(f[0]), m_names.text(f[1]), false);
             return;
         }
     }
@@ -332,7 +332,7 @@ void NorvoEngine::onDialogLine(QByteArrayView line) {
     const char type = f[3][0];
     if (isMsgType(type)) {
         if (!dialogScrollDrops(f[0]))
-            emit evDiaMsg(wire::text(f[0]), wire::freeText(f[4]), qint32(uchar(type)), f[1] == "1", rights);
+            emit evDiaMsg(m_names.text(f[0]), wire::freeText(f[4]), qint32(uchar(type)), f[1] == "1", rights);
         return;
     }
     if (type == '0') {
@@ -407,10 +407,10 @@ void NorvoEngine::onUserList(QByteArrayView line) {
         // name:rights:flags (with one ":" appended, so an entry without flags falls short)
         if (wire::splitAll(0, f[i], parts, ':') < 3 || parts[0].isEmpty())
             continue;
-        const QString name = wire::text(parts[0]);
+        const QString name = m_names.text(parts[0]);
         users.add(name, NorvoChatUser{name, wire::toInt(parts[1]), false, parts[2].contains('a'), {}, 0, {}});
     }
-    const QString channel = wire::text(f[0]);
+    const QString channel = m_names.text(f[0]);
     if (NorvoChannel* record = m_channels.find(channel))
         record->CurUsers = qint32(users.count());
     emit evChnUserList(channel, users);
@@ -543,7 +543,8 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
         if (chn.isEmpty() || nick.isEmpty())
             return;
         if (!joinFloodSuppresses(chn, nick))
-            emit evChnJoin(wire::text(chn), wire::text(nick), rights, wire::text(f[6]), wire::freeText(f[5]));
+            emit evChnJoin(m_names.text(chn), m_names.text(nick), rights, wire::text(f[6]),
+                           wire::freeText(f[5]));
         countOwnJoin(nick, +1);
         return;
     case 'A':
@@ -551,7 +552,7 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
             return;
         if (!(m_joinFlood.suppressed && chn == QByteArrayView(m_joinFlood.channel) &&
               nick == QByteArrayView(m_joinFlood.nick)))
-            emit evChnLeave(wire::text(chn), wire::text(nick), rights, wire::freeText(f[5]));
+            emit evChnLeave(m_names.text(chn), m_names.text(nick), rights, wire::freeText(f[5]));
         countOwnJoin(nick, -1);
         return;
     case 'B':
@@ -602,7 +603,7 @@ void NorvoEngine::onFriendState(QByteArrayView line) {
     if ((line[1] != 'g' && line[1] != 'h') || line.size() < 4)
         return;
     const bool online = line[1] == 'g';
-    const QString nick = wire::text(wire::getField(line, 3));
+    const QString nick = m_names.text(wire::getField(line, 3));
     if (!m_friends.isEmpty()) {
         if (NorvoChatUser* user = m_friends.find(nick))
             user->IsOn = online;

@@ -78,6 +78,24 @@ qint32 toInt(QByteArrayView text) {
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
+QString NameCache::text(QByteArrayView bytes) {
+    if (bytes.size() > MaxCachedLength || bytes.isEmpty())
+        return QString::fromLatin1(bytes);
+    if (!m_slots)
+        m_slots = std::make_unique<Slot[]>(Slots);
+    // FNV-1a: short names, and the slot's bytes are compared anyway.
+    quint32 h = 2166136261u;
+    for (char c : bytes)
+        h = (h ^ uchar(c)) * 16777619u;
+    Slot& slot = m_slots[h % Slots];
+    if (QByteArrayView(slot.bytes) == bytes)
+        return slot.text;
+    slot.bytes.resize(bytes.size()); // keeps the slot's allocation
+    memcpy(slot.bytes.data(), bytes.data(), size_t(bytes.size()));
+    slot.text = QString::fromLatin1(bytes);
+    return slot.text;
+}
+
 QString freeText(QByteArrayView bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <QByteArrayView>
 #include <QString>
 #include <QVarLengthArray>
@@ -41,6 +42,23 @@ qint32 toInt(QByteArrayView text);
 inline QString text(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
+
+// Names (channels, nicks) as text, remembered: a name seen again comes back as the text made
+// the first time (shared, no new allocation). A flood repeats a few channels and nicks on every
+// line. Direct-mapped, so its size stays fixed whatever the server sends.
+class NameCache {
+public:
+    QString text(QByteArrayView bytes);
+
+private:
+    static constexpr qsizetype Slots = 4096;
+    static constexpr qsizetype MaxCachedLength = 64;
+    struct Slot {
+        QByteArray bytes;
+        QString text;
+    };
+    std::unique_ptr<Slot[]> m_slots;
+};
 
 // Received free text: UTF-8 decoded as the support library's Utf8ToText does (input that is not
 // valid UTF-8 comes back byte for byte), by a faster road for the common cases.

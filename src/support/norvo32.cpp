@@ -1,16 +1,38 @@
 #include "support/norvo32.h"
 
 #include <algorithm>
+#include <cstring>
 #include <QTimeZone>
 
 namespace norvo32 {
 
 void SafeChars(QByteArray& bytes) {
-    for (char& b : bytes) {
-        const uchar u = uchar(b);
-        if ((u < 32 && u != '\n') || u == 127)
-            b = ' ';
+    // Runs over every received byte. Nearly all are printable, so eight are tested at once, and
+    // only a word that may hold a control character (mostly a line feed) is looked at byte by
+    // byte. The word test can report a byte that is fine, never miss one that is not.
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    const qsizetype n = bytes.size();
+    const char* in = bytes.constData();
+    char* out = nullptr; // the bytes are detached only when one changes
+    auto fix = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const uchar u = uchar(in[i]);
+            if ((u < 32 && u != '\n') || u == 127) {
+                if (!out)
+                    in = out = bytes.data();
+                out[i] = ' ';
+            }
+        }
+    };
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        memcpy(&w, in + i, 8);
+        const quint64 del = w ^ (ones * 127);
+        if (((w - ones * 32) & ~w & highs) | ((del - ones) & ~del & highs))
+            fix(i, i + 8);
     }
+    fix(i, n);
 }
 
 void SafeChars(QString& text) {

@@ -26,6 +26,7 @@ private slots:
     void freeText_data();
     void freeText();
     void freeTextAgreesWithUtf8ToText();
+    void nameCache();
 
     void cutterSplitsAtLineFeeds();
     void cutterDropsOverLongLine();
@@ -177,6 +178,24 @@ void TestWireFormat::cutMessage() {
     QFETCH(QString, text);
     QFETCH(QString, cut);
     QCOMPARE(wire::cutMessage(text), cut);
+}
+
+// Names come back as their Latin-1 text whatever the cache held before (slots are shared by
+// many names and get overwritten); a name seen again is the same shared text.
+void TestWireFormat::nameCache() {
+    wire::NameCache cache;
+    QList<QByteArray> names;
+    for (int i = 0; i < 20000; ++i)
+        names << "User" + QByteArray::number(i) + (i % 7 ? "" : "\xE4\xFF");
+    names << QByteArray(65, 'x') << QByteArray(64, 'y') << QByteArray("a#b") << QByteArray();
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray& n : names)
+            QCOMPARE(cache.text(n), QString::fromLatin1(n));
+    }
+    const QString first = cache.text("Lobby");
+    const QString again = cache.text(QByteArray("Lobby"));
+    QCOMPARE(again, QStringLiteral("Lobby"));
+    QVERIFY(again.isSharedWith(first));
 }
 
 void TestWireFormat::idleText() {

@@ -36,6 +36,17 @@ void TestNorvo32::safeCharsBytes_data() {
                                               "e \xF0\x9F\x98\x80");
     QTest::newRow("hash kept") << QByteArray("g#chan#a") << QByteArray("g#chan#a");
     QTest::newRow("empty") << QByteArray() << QByteArray();
+    // Every byte value at every position of an eight-byte word.
+    QByteArray all, safe;
+    for (int shift = 0; shift < 8; ++shift) {
+        all += QByteArray(shift, 'x');
+        safe += QByteArray(shift, 'x');
+        for (int c = 0; c < 256; ++c) {
+            all += char(c);
+            safe += (c < 32 && c != '\n') || c == 127 ? ' ' : char(c);
+        }
+    }
+    QTest::newRow("every byte anywhere") << all << safe;
 }
 
 void TestNorvo32::safeCharsBytes() {
