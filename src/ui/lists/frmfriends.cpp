@@ -92,12 +92,12 @@ frmFriends::frmFriends(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::To
     fraInfo->setFixedHeight(645 / friendsgeometry::TwipsPerPixel);
     fraInfo->hide();
 
-    auto* bars = new QHBoxLayout;
+    // The two bands one above the other: the window is narrow.
+    auto* bars = new QVBoxLayout;
     bars->setContentsMargins(0, 0, 0, 0);
-    bars->setSpacing(2);
+    bars->setSpacing(0);
     bars->addWidget(tbrOpts);
     bars->addWidget(tbrFriends);
-    bars->addStretch();
     auto* all = new QVBoxLayout(this);
     all->setContentsMargins(0, 0, 0, 0);
     all->setSpacing(0);

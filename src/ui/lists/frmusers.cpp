@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,7 +65,9 @@ frmUsers::frmUsers(MainFrame* frame, QWidget* owner, Platform* platform)
         cboSearch->setCurrentIndex(-1);
     }
     tabUsers->setCurrentIndex(0);
-    setFixedSize(sizeHint().expandedTo(QSize(380, 420)));
+    // Wide enough for all five tabs without scroll arrows.
+    const int tabsWidth = tabUsers->tabBar()->sizeHint().width() + 40;
+    setFixedSize(sizeHint().expandedTo(QSize(qMax(380, tabsWidth), 420)));
     if (QWidget* main = m_frame ? m_frame->frameWidget() : nullptr; main && main->isVisible())
         move(main->geometry().center() - rect().center());
 }
