@@ -7,6 +7,7 @@
 #include "ui/settings/frmlogin.h"
 #include "ui/settings/smalldialogs.h"
 
+#include <functional>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +132,7 @@ private slots:
     void loginPasswordMask();
     void loginRefusesIllegalNick();
     void loginCreatesAndSavesProfile();
+    void loginClosedBySessionEndUnderItsBox();
     void autoShowBox();
     void requestModes_data();
     void requestModes();
@@ -299,6 +301,29 @@ void TestSettings::loginRefusesIllegalNick() {
     QCOMPARE(closer.texts, QStringList({"Name enthält verbotenes Zeichen"}));
     QVERIFY(f.frame.App().Profiles.isEmpty());
     QVERIFY(login->isVisible());
+}
+
+// The frame closes its tool windows when a session ends; that may happen while the login window
+// shows one of its message boxes.
+void TestSettings::loginClosedBySessionEndUnderItsBox() {
+    Fixture f;
+    QPointer<frmLogin> login = f.openLogin();
+    QVERIFY(login);
+    QTest::keyClicks(login->cboNickname, QStringLiteral("bad nick"));
+    bool boxSeen = false;
+    std::function<void()> endSession = [&] {
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTimer::singleShot(0, &f.frame, endSession); // not up yet
+            return;
+        }
+        boxSeen = true;
+        f.frame.ResetSession(false);
+    };
+    QTimer::singleShot(0, &f.frame, endSession);
+    QTest::mouseClick(login->cmdConnect, Qt::LeftButton);
+    QVERIFY(boxSeen);
+    QTRY_VERIFY_WITH_TIMEOUT(!login, 5000);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestSettings::loginCreatesAndSavesProfile() {

@@ -19,6 +19,19 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+namespace {
+
+// The box belongs to the login window and goes with it: the session may end and the frame close
+// this window while the box is open (a box on the stack would then be freed twice). Nothing of
+// the window may be used after this returns.
+void showBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->exec();
+}
+
+} // namespace
+
 frmLogin::frmLogin(MainFrame* frame, QWidget* owner) : QDialog(owner), m_frame(frame) {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Verbinden"));
@@ -152,8 +165,8 @@ void frmLogin::nicknameChanged(const QString& text) {
 bool frmLogin::Connect() {
     const QString nick = cboNickname->currentText();
     if (!NorvoEngine::IsLegalNick(nick)) {
-        QMessageBox::warning(this, QStringLiteral("Sorry..."),
-                             QStringLiteral("Name enthält verbotenes Zeichen"));
+        showBox(this, QMessageBox::Warning, QStringLiteral("Sorry..."),
+                QStringLiteral("Name enthält verbotenes Zeichen"));
         return false;
     }
     if (!m_frame)
@@ -172,10 +185,9 @@ bool frmLogin::Connect() {
             ok = false;
         }
         if (!ok) {
-            QMessageBox::critical(
-                this, QStringLiteral("Fehler"),
-                QStringLiteral("Initialisieren des Benutzerprofils fehlgeschlagen. Bitte wende dich "
-                               "an den Support, wenn dieses Problem wiederholt auftritt."));
+            showBox(this, QMessageBox::Critical, QStringLiteral("Fehler"),
+                    QStringLiteral("Initialisieren des Benutzerprofils fehlgeschlagen. Bitte wende dich "
+                                   "an den Support, wenn dieses Problem wiederholt auftritt."));
             return false;
         }
         app.AddProfile(profile);
@@ -193,8 +205,8 @@ bool frmLogin::Connect() {
                                       profile->ChnSendJoinAutoMsg ? profile->ChnJoinAutoMsg : QString(),
                                       profile->ChnSendLeaveAutoMsg ? profile->ChnLeaveAutoMsg : QString());
     if (!ok) {
-        QMessageBox::critical(this, QStringLiteral("Fehler"),
-                              QStringLiteral("Initialisieren der Norvo-Engine fehlgeschlagen"));
+        showBox(this, QMessageBox::Critical, QStringLiteral("Fehler"),
+                QStringLiteral("Initialisieren der Norvo-Engine fehlgeschlagen"));
         return false;
     }
     cmdConnect->setEnabled(false);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -158,11 +159,18 @@ void frmRequest::updateOk() {
 }
 
 void frmRequest::pickColour() {
-    QColorDialog dialog(toColor(m_colour), this);
-    dialog.setOption(QColorDialog::DontUseNativeDialog, false);
-    if (dialog.exec() != QDialog::Accepted)
+    // On the heap and guarded: the request may be closed while the colour dialog is open.
+    auto* dialog = new QColorDialog(toColor(m_colour), this);
+    dialog->setOption(QColorDialog::DontUseNativeDialog, false);
+    QPointer<QColorDialog> alive(dialog);
+    const int result = dialog->exec();
+    if (!alive)
         return;
-    m_colour = fromColor(dialog.selectedColor());
+    const QColor chosen = dialog->selectedColor();
+    delete dialog;
+    if (result != QDialog::Accepted)
+        return;
+    m_colour = fromColor(chosen);
     QPalette pal = lblColor->palette();
     pal.setColor(QPalette::Window, toColor(m_colour));
     lblColor->setPalette(pal);
