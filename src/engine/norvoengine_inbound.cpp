@@ -400,6 +400,7 @@ void NorvoEngine::onUserList(QByteArrayView line) {
     if (wire::splitFields(1, line, f) == 0 || f[0].isEmpty())
         return;
     NorvoChatUsers users;
+    users.reserve(f.size() - 1);
     wire::Fields parts;
     for (qsizetype i = 1; i < f.size(); ++i) {
         if (f[i].isEmpty())

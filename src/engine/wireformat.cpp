@@ -97,8 +97,14 @@ QString NameCache::text(QByteArrayView bytes) {
 }
 
 QString freeText(QByteArrayView bytes) {
+    // Most chat text is ASCII: eight bytes at a time look for a byte with the high bit.
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
+    for (quint64 w; end - p >= 8; p += 8) {
+        memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL)
+            break;
+    }
     while (p != end && uchar(*p) < 0x80)
         ++p;
     if (p == end)

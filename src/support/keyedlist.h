@@ -1,17 +1,16 @@
 #pragma once
 
+#include <list>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <list>
 #include <utility>
 
 // The one keyed collection of the system: keys compare without regard to letter case,
 // items keep their insertion order, and adding an existing key fails (add() returns false,
 // the collection is unchanged). Lookups, additions and removals by key cost O(1); access by
 // position walks the list and is meant for small collections and for iteration in order.
-template <typename T>
-class KeyedList {
+template <typename T> class KeyedList {
 public:
     struct Entry {
         QString key;
@@ -33,7 +32,30 @@ public:
     KeyedList(KeyedList&&) noexcept = default;
     KeyedList& operator=(KeyedList&&) noexcept = default;
 
-    static QString fold(const QString& key) { return key.toCaseFolded(); }
+    // Nearly every key is ASCII: folding it is lowering A-Z, and a key without capitals comes
+    // back shared as it is (no allocation). Other keys take the full Unicode folding.
+    static QString fold(const QString& key) {
+        const QChar* s = key.constData();
+        const qsizetype n = key.size();
+        qsizetype firstUpper = -1;
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c >= 0x80)
+                return key.toCaseFolded();
+            if (firstUpper < 0 && c >= u'A' && c <= u'Z')
+                firstUpper = i;
+        }
+        if (firstUpper < 0)
+            return key;
+        QString out = key;
+        QChar* d = out.data();
+        for (qsizetype i = firstUpper; i < n; ++i) {
+            const char16_t c = d[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                d[i] = QChar(char16_t(c + (u'a' - u'A')));
+        }
+        return out;
+    }
 
     // Appends; false (and nothing changed) when the key is already present.
     bool add(const QString& key, T value) {
@@ -58,6 +80,8 @@ public:
     }
 
     bool contains(const QString& key) const { return m_index.contains(fold(key)); }
+    // Room for `n` keys, so that filling a big collection does not grow the index step by step.
+    void reserve(qsizetype n) { m_index.reserve(n); }
     qsizetype count() const { return qsizetype(m_items.size()); }
     qsizetype size() const { return count(); }
     bool isEmpty() const { return m_items.empty(); }

@@ -15,6 +15,8 @@ private slots:
     void copyIsIndependent();
     void moveOnlyValues();
     void foldsBeyondAscii();
+    void foldAgreesWithCaseFolding_data();
+    void foldAgreesWithCaseFolding();
 };
 
 void TestKeyedList::caseInsensitiveKeys() {
@@ -125,6 +127,33 @@ void TestKeyedList::foldsBeyondAscii() {
     QVERIFY(list.add(QStringLiteral(u"Ärger"), 1));
     QVERIFY(list.contains(QStringLiteral(u"ärger")));
     QVERIFY(!list.add(QStringLiteral(u"ÄRGER"), 2));
+}
+
+// The ASCII road and the Unicode one fold alike; a key that is already folded is not copied.
+void TestKeyedList::foldAgreesWithCaseFolding_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shared"); // the folded key is the given one, no copy made
+    QTest::newRow("null") << QString() << true;
+    QTest::newRow("empty") << QStringLiteral("") << true;
+    QTest::newRow("folded") << QStringLiteral("c lobby") << true;
+    QTest::newRow("capitals") << QStringLiteral("C Lobby") << false;
+    QTest::newRow("capitals late") << QStringLiteral("user4711XY") << false;
+    QTest::newRow("around the letters") << QStringLiteral("@[`{AZaz09~\x7F") << false;
+    QTest::newRow("umlaut after capitals") << QStringLiteral(u"D Ärger Über") << false;
+    QTest::newRow("sharp s") << QStringLiteral(u"STRAßE") << false;
+    QTest::newRow("greek") << QStringLiteral(u"ΣΊΣΥΦΟΣ") << false;
+    QTest::newRow("latin-1 only") << QString::fromLatin1("Caf\xC9 \xFF") << false;
+}
+
+void TestKeyedList::foldAgreesWithCaseFolding() {
+    QFETCH(QString, key);
+    QFETCH(bool, shared);
+    const QString folded = KeyedList<int>::fold(key);
+    QCOMPARE(folded, key.toCaseFolded());
+    QCOMPARE(folded.constData() == key.constData(), shared);
+    KeyedList<int> list;
+    QVERIFY(list.add(key, 1));
+    QCOMPARE(list.value(key.toLower()), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKeyedList)
