@@ -3,7 +3,8 @@
 // on), and lets the server's admin port run a scenario that ends with the dialog ping sync point:
 //   bench_channel flood [--log]   100 000 channel messages from 50 nicks in Lobby
 //   bench_channel crowd [--log]   own join of a channel of 10 000 users, then 5 000 joins and
-//                                 5 000 leaves of others
+//                                 5 000 leaves of others (sizes from FLOOD_LINES, BIG_NAMES and
+//                                 BIG_EVENTS where set, as bench/compare.sh passes them)
 //   bench_channel diaflood [--log] [--partners N]  100 000 dialog messages from one partner (or N
 //                                 in turn, which the engine's scroll check lets through) into
 //                                 his dialog
@@ -149,7 +150,16 @@ int main(int argc, char** argv) {
     admin.connectToHost(QStringLiteral("127.0.0.1"), server.admin);
     if (!admin.waitForConnected(5000))
         return fail("no admin connection");
-    QByteArray command = crowd ? "crowd Anna 10000 5000 Lobby\n" : "bench Anna 100000 50 80 Lobby\n";
+    // Sizes as the peers' benchmark takes them (FLOOD_LINES, BIG_NAMES, BIG_EVENTS), so that one
+    // comparison run can shrink both alike.
+    auto size = [](const char* name, int fallback) {
+        bool ok = false;
+        const int v = qEnvironmentVariableIntValue(name, &ok);
+        return QByteArray::number(ok && v > 0 ? v : fallback);
+    };
+    QByteArray command = crowd ? QByteArray("crowd Anna " + size("BIG_NAMES", 10000) + ' ' +
+                                            size("BIG_EVENTS", 5000) + " Lobby\n")
+                               : QByteArray("bench Anna " + size("FLOOD_LINES", 100000) + " 50 80 Lobby\n");
     if (scenario == QLatin1String("diaflood"))
         command =
             "diabench Anna 100000 " +
