@@ -74,7 +74,7 @@ def med(vals):
 
 def ours(name):
     cpu, rss = [], []
-    for path in glob.glob(os.path.join(results, "ours", name + "-*.txt")):
+    for path in glob.glob(os.path.join(results, "ours", name + "-[0-9]*.txt")):
         m = re.search(r"cpu_s=([\d.]+).*peak_rss_mb=([\d.]+)", open(path).read())
         if m:
             cpu.append(float(m.group(1)))
@@ -83,7 +83,7 @@ def ours(name):
 
 def peer(client, scenario):
     cpu, rss = [], []
-    for path in glob.glob(os.path.join(results, "peers", client, scenario + "-*.json")):
+    for path in glob.glob(os.path.join(results, "peers", client, scenario + "-[0-9]*.json")):
         r = json.load(open(path))
         if not r.get("ok"):
             continue
