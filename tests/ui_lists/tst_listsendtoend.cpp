@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -153,6 +154,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void friendsSeeBobComeAndGo();
+    void awayTextIsPlainTextInTheTooltip();
     void userInfoFillsOnlyForTheUserAsked();
     void removingAFriendAsksFirst();
     void channelListFromTheWebApiIsFiltered();
@@ -223,6 +225,28 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
 
     QVERIFY(bobLogin());
     QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), 10000);
+}
+
+void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
+    frmFriends* f = friendsWin();
+    QVERIFY(f);
+    const QString away = QStringLiteral("<b>weg</b> <img src=\"file:///etc/passwd\">");
+    m_bob.call(QStringLiteral("Away"), {true, away});
+    QSignalSpy lists(&m_frame->Norvo(), &NorvoEngine::evFriendsList);
+    QVERIFY(flushed()); // the server has taken Bob's away line before the list is asked for
+    f->Command(QStringLiteral("list"));
+    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, 5000);
+    const QModelIndex bob = f->friends().index(0);
+    QVERIFY(bob.data(Qt::FontRole).value<QFont>().italic());
+    QWidget* viewport = f->odcFriends->viewport();
+    const QPoint at = f->odcFriends->visualRect(bob).center();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QCOMPARE(m_frame->Norvo().Friends().Item(QStringLiteral("Bob"))->AwayMsg, away);
+    QCOMPARE(viewport->toolTip(), PlainToolTip(away));
+    QVERIFY(!f->odcFriends->viewport()->toolTip().contains(QStringLiteral("<img")));
+    m_bob.call(QStringLiteral("Away"), {false, ""});
 }
 
 void TstListsEndToEnd::userInfoFillsOnlyForTheUserAsked() {

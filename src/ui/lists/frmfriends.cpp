@@ -63,6 +63,7 @@ frmFriends::frmFriends(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::To
     odcFriends->setEditTriggers(QAbstractItemView::NoEditTriggers);
     odcFriends->setContextMenuPolicy(Qt::CustomContextMenu);
     odcFriends->setMouseTracking(true);
+    odcFriends->viewport()->setMouseTracking(true);
     odcFriends->viewport()->installEventFilter(this);
     odcFriends->installEventFilter(this);
     connect(odcFriends, &QWidget::customContextMenuRequested, this, &frmFriends::showMenu);
