@@ -9,9 +9,11 @@
 #include "ui/dialog/frmdia.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -93,6 +95,7 @@ private slots:
     void logStaysInItsFolder();
     void layoutKeepsTheInputAtTheBottom();
     void closingWhileTheMenuIsOpen();
+    void closingWhileTheSaveDialogIsOpen();
     void awayPaneAndClosing();
 };
 
@@ -186,6 +189,29 @@ void TstFrmDia::closingWhileTheMenuIsOpen() {
     delete f.win;
     QVERIFY(f.frame.calls.contains("DialogClosed(Anna)") || f.win.isNull());
     QTRY_VERIFY(guard.isNull());
+}
+
+void TstFrmDia::closingWhileTheSaveDialogIsOpen() {
+    Fixture f;
+    f.win->Initialize("Max", "Anna", false);
+    f.win->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.win));
+    bool dialogSeen = false;
+    // The frame closes the window (a session end) while the file dialog is open.
+    QTimer::singleShot(0, this, [&] {
+        dialogSeen =
+            f.win && f.win->findChild<QFileDialog*>() && f.win->findChild<QFileDialog*>()->isVisible();
+        delete f.win;
+    });
+    // Should the dialog block (it would keep the test waiting), it is closed.
+    QTimer::singleShot(3000, this, [] {
+        if (QWidget* m = QApplication::activeModalWidget())
+            m->close();
+    });
+    f.win->MenuCommand("save");
+    QTRY_VERIFY(f.win.isNull());
+    QVERIFY2(dialogSeen, "no file dialog was open when the window went");
+    QTRY_VERIFY(!QApplication::activeModalWidget());
 }
 
 void TstFrmDia::awayPaneAndClosing() {

@@ -18,7 +18,6 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -26,7 +25,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -934,33 +932,7 @@ void frmChn::chooseHighlightColor(const QString& nick) {
 }
 
 void frmChn::saveDisplay() {
-    const QString proposed = SafeFileName(m_title) + QLatin1Char('_') +
-                             QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
-                             QStringLiteral(".txt");
-    const QString txt = QStringLiteral("Text (*.txt)");
-    const QString rtf = QStringLiteral("Rich Text Format (*.rtf)");
-    auto* dialog = new QFileDialog(this, QString(), QString(), txt + QStringLiteral(";;") + rtf);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(proposed);
-    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog, rtf](const QString& chosen) {
-        QString path = chosen;
-        if (path.isEmpty())
-            return;
-        const bool asRtf = dialog->selectedNameFilter() == rtf;
-        const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
-        if (!path.endsWith(ext, Qt::CaseInsensitive))
-            path += ext;
-        const NorvoFont font = profile()->Font();
-        if (!SaveChatDisplay(*m_display, path, asRtf, font.Name, font.Size)) {
-            auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Fehler"),
-                                        QStringLiteral("Chat konnte nicht gespeichert werden"),
-                                        QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        }
-    });
-    dialog->open();
+    SaveDisplayAs(this, m_display, m_title, profile()->Font());
 }
 
 void frmChn::addFavorite() {

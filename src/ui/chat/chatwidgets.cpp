@@ -113,18 +113,30 @@ void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, c
                              QStringLiteral(".txt");
     const QString txt = QStringLiteral("Text (*.txt)");
     const QString rtf = QStringLiteral("Rich Text Format (*.rtf)");
-    QPointer<QWidget> alive = window;
+    // Owned by the window and not run in a nested event loop: when the session ends and the
+    // window closes, the dialog goes with it (a dialog on the stack would be freed twice).
+    auto* dialog = new QFileDialog(window, QString(), QString(), txt + QStringLiteral(";;") + rtf);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(proposed);
     QPointer<ChatDisplay> shown = display;
-    QString filter;
-    QString path =
-        QFileDialog::getSaveFileName(window, QString(), proposed, txt + QStringLiteral(";;") + rtf, &filter);
-    if (!alive || !shown || path.isEmpty())
-        return;
-    const bool asRtf = filter == rtf;
-    const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
-    if (!path.endsWith(ext, Qt::CaseInsensitive))
-        path += ext;
-    if (!SaveChatDisplay(*shown, path, asRtf, font.Name, font.Size))
-        QMessageBox::critical(alive, QStringLiteral("Fehler"),
-                              QStringLiteral("Chat konnte nicht gespeichert werden"));
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [dialog, window, shown, rtf, font](const QString& chosen) {
+                         QString path = chosen;
+                         if (!shown || path.isEmpty())
+                             return;
+                         const bool asRtf = dialog->selectedNameFilter() == rtf;
+                         const QString ext = asRtf ? QStringLiteral(".rtf") : QStringLiteral(".txt");
+                         if (!path.endsWith(ext, Qt::CaseInsensitive))
+                             path += ext;
+                         if (!SaveChatDisplay(*shown, path, asRtf, font.Name, font.Size)) {
+                             auto* box =
+                                 new QMessageBox(QMessageBox::Critical, QStringLiteral("Fehler"),
+                                                 QStringLiteral("Chat konnte nicht gespeichert werden"),
+                                                 QMessageBox::Ok, window);
+                             box->setAttribute(Qt::WA_DeleteOnClose);
+                             box->open();
+                         }
+                     });
+    dialog->open();
 }

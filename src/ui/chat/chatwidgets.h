@@ -43,6 +43,6 @@ void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, c
                  const NorvoProfile& profile, const std::function<void(const QString& why)>& report);
 
 // Asks where to save the display (text or rich text, proposed as name + "_" + yyyymmdd) and saves
-// it; a failed save shows a message box. The window may close while the file dialog is open:
-// then nothing is saved.
+// it; a failed save shows a message box. Returns at once: the dialog is the window's and goes with
+// it should the window close while it is open (nothing is saved then).
 void SaveDisplayAs(QWidget* window, ChatDisplay* display, const QString& name, const NorvoFont& font);
