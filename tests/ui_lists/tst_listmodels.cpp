@@ -1,6 +1,7 @@
 // The list models and filters of the channel list, friends and users windows, without windows.
 #include "platform/testing/fakeplatform.h"
 #include "ui/lists/channellistmodel.h"
+#include "ui/lists/favorites.h"
 #include "ui/lists/friendslistmodel.h"
 #include "ui/lists/listsupport.h"
 #include "ui/lists/userpagemodel.h"
@@ -85,6 +86,7 @@ private slots:
     void userPageRows();
     void rejectRemovalKeepsServerEntries();
     void throttleOnThePlatformClock();
+    void favouriteMarksAndSettings();
 };
 
 void TstListModels::channelFilter_data() {
@@ -351,6 +353,34 @@ void TstListModels::throttleOnThePlatformClock() {
     QVERIFY(!throttle.press());
     clock.advance(2301);
     QVERIFY(throttle.press());
+}
+
+void TstListModels::favouriteMarksAndSettings() {
+    KeyedList<NorvoChannel> favs;
+    for (const QString& name :
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")})
+        favs.add(name, chn(name, 1, 0));
+    QVERIFY(favorites::CanMark(favs, QStringLiteral("d")));
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        favs.find(name)->CurUsers = 1;
+    // Three marked: a fourth cannot be marked, a marked one can still be unmarked.
+    QCOMPARE(favorites::MarkedCount(favs), 3);
+    QVERIFY(!favorites::CanMark(favs, QStringLiteral("d")));
+    QVERIFY(favorites::CanMark(favs, QStringLiteral("B")));
+    QVERIFY(!favorites::CanMark(favs, QStringLiteral("gibtsnicht")));
+    QCOMPARE(favorites::Icon(*favs.find(QStringLiteral("a"))), 69);
+    QCOMPARE(favorites::Icon(*favs.find(QStringLiteral("d"))), 4);
+
+    // Only temporary channels carry their own topic and URL, and queue them when joined.
+    NorvoChannel temp = chn(QStringLiteral("t"), 0, 0);
+    QVERIFY(favorites::Editable(temp));
+    QVERIFY(!favorites::QueuesSettings(temp));
+    temp.URL = QStringLiteral("www.example.org");
+    QVERIFY(favorites::QueuesSettings(temp));
+    NorvoChannel reg = chn(QStringLiteral("r"), 3, 0);
+    reg.Topic = QStringLiteral("Thema");
+    QVERIFY(!favorites::Editable(reg));
+    QVERIFY(!favorites::QueuesSettings(reg));
 }
 
 QTEST_MAIN(TstListModels)
