@@ -409,7 +409,8 @@ void TestFrame::routerOpensRealSubWindows() {
 }
 
 // Icons reach the right tab and sub-window after a tab in the middle went away; an icon set
-// again changes nothing (each change re-lays the sub-window's title).
+// again changes nothing, and the sub-window takes only the last icon of an event-loop turn (each
+// change re-lays its title).
 void TestFrame::childIconsAfterClosesAndRepeats() {
     FrameFixture f;
     FakeChannel a(f.j), b(f.j), c(f.j);
@@ -427,15 +428,20 @@ void TestFrame::childIconsAfterClosesAndRepeats() {
     const QIcon busy = f.frame.App().Icon(9), normal = f.frame.App().Icon(3);
     for (int i = 0; i < 3; ++i)
         f.frame.SetChildIcon(QStringLiteral("c GAMMA"), 9);
+    QCoreApplication::processEvents();
     QCOMPARE(iconChanges, 1);
     QCOMPARE(f.frame.taskbar()->tabData(2).toString(), QStringLiteral("C Gamma"));
     QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(busy));
     QCOMPARE(key(gamma->windowIcon()), key(busy));
     QCOMPARE(key(f.frame.taskbar()->tabIcon(1)), key(normal));
     QCOMPARE(key(f.frame.subWindow(QStringLiteral("C Alpha"))->windowIcon()), key(normal));
-    f.frame.SetChildIcon(QStringLiteral("C Gamma"), 3);
-    QCOMPARE(iconChanges, 2);
+    // Changes back and forth within one event-loop turn reach the sub-window as the last one.
+    for (int icon : {3, 9, 3, 9, 3})
+        f.frame.SetChildIcon(QStringLiteral("C Gamma"), icon);
     QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(normal));
+    QCoreApplication::processEvents();
+    QCOMPARE(iconChanges, 2);
+    QCOMPARE(key(gamma->windowIcon()), key(normal));
     // A window plugged in after the close gets the last tab, and its icons go there.
     FakeChannel d(f.j);
     d.Initialize(QStringLiteral("Delta"));

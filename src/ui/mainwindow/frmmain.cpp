@@ -30,6 +30,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -356,6 +357,7 @@ void frmMain::removeChild(const QString& key) {
         }
     }
     m_tabOf.remove(folded);
+    m_dueIcons.remove(folded);
     m_children.remove(key);
     m_subs.remove(folded);
 }
@@ -398,8 +400,26 @@ void frmMain::SetChildIcon(const QString& rstrKey, int eIcon) {
     if (index >= 0 && m_tabs->tabIcon(index).cacheKey() != icon.cacheKey())
         m_tabs->setTabIcon(index, icon);
     QMdiSubWindow* sub = m_subs.value(folded);
-    if (sub && (!sub->testAttribute(Qt::WA_SetWindowIcon) || sub->windowIcon().cacheKey() != icon.cacheKey()))
-        sub->setWindowIcon(icon);
+    if (!sub)
+        return;
+    // A new sub-window icon re-lays its title bar, and in a crowded channel joins and leaves
+    // change the icon back and forth many times per read: the sub-window takes the last icon of
+    // the event-loop turn (the tab shows it at once).
+    const bool queued = m_dueIcons.contains(folded);
+    m_dueIcons.insert(folded, eIcon);
+    if (queued)
+        return;
+    QTimer::singleShot(0, sub, [this, sub, folded] {
+        // A window unplugged meanwhile (its key perhaps taken by a new one) is left alone.
+        if (m_subs.value(folded) != sub)
+            return;
+        const int number = m_dueIcons.take(folded);
+        if (number <= 0)
+            return;
+        const QIcon due = m_app->Icon(number);
+        if (!sub->testAttribute(Qt::WA_SetWindowIcon) || sub->windowIcon().cacheKey() != due.cacheKey())
+            sub->setWindowIcon(due);
+    });
 }
 
 void frmMain::TabClick(int lTab, Qt::MouseButton button) {

@@ -209,6 +209,7 @@ private:
     KeyedList<ChildWindow*> m_children;
     QHash<QString, QPointer<QMdiSubWindow>> m_subs; // by folded key
     QHash<QString, int> m_tabOf;                    // tab index by folded key
+    QHash<QString, int> m_dueIcons;                 // sub-window icons of this event-loop turn
     FrameWindows m_windows;
     QPointer<QWidget> m_channelListW, m_friendsW, m_usersW, m_awayW, m_optionsW, m_loginW, m_creditsW,
         m_msgBoxW;
