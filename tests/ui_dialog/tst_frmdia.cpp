@@ -7,12 +7,15 @@
 #include "support/norvoerror.h"
 #include "ui/dialog/frmaway.h"
 #include "ui/dialog/frmdia.h"
+#include "ui/dialog/statuslog.h"
 
+#include <functional>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -96,6 +99,7 @@ private slots:
     void layoutKeepsTheInputAtTheBottom();
     void closingWhileTheMenuIsOpen();
     void closingWhileTheSaveDialogIsOpen();
+    void statusLogMenuAndItsEnd();
     void awayPaneAndClosing();
 };
 
@@ -212,6 +216,45 @@ void TstFrmDia::closingWhileTheSaveDialogIsOpen() {
     QTRY_VERIFY(f.win.isNull());
     QVERIFY2(dialogSeen, "no file dialog was open when the window went");
     QTRY_VERIFY(!QApplication::activeModalWidget());
+}
+
+// The status log's menu acts, and a log unloaded while its menu is open takes the menu along.
+void TstFrmDia::statusLogMenuAndItsEnd() {
+    QPointer<frmStatus> log = new frmStatus(nullptr);
+    log->StatusMsg("erste Zeile", true, false);
+    QVERIFY(QTest::qWaitForWindowExposed(log));
+    auto* view = log->findChild<QTextEdit*>("rtfStatus");
+    QVERIFY(view);
+    auto whenMenuUp = [this](std::function<void(QMenu*)> act) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [poll, act] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                poll->deleteLater();
+                poll->stop();
+                act(menu);
+            }
+        });
+        poll->start(10);
+    };
+    whenMenuUp([](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8("&Löschen"))
+                a->trigger();
+        menu->close();
+    });
+    emit view->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(log->text().isEmpty());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+
+    bool menuSeen = false;
+    whenMenuUp([&](QMenu*) {
+        menuSeen = true;
+        delete log;
+    });
+    emit view->customContextMenuRequested(QPoint(5, 5));
+    QTRY_VERIFY(log.isNull());
+    QVERIFY(menuSeen);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TstFrmDia::awayPaneAndClosing() {
