@@ -103,6 +103,7 @@ void QtTcpSocket::write(const QByteArray& bytes) {
 }
 
 QByteArray QtTcpSocket::readAll() {
+    m_readInHandler = true;
     return m_socket ? m_socket->readAll() : QByteArray();
 }
 
@@ -206,8 +207,24 @@ void QtTcpSocket::probeReset() {
 }
 
 void QtTcpSocket::onReadyRead() {
-    if (m_socket && m_socket->bytesAvailable() > 0)
-        emit dataArrival(m_socket->bytesAvailable());
+    if (!m_socket || m_socket->bytesAvailable() <= 0)
+        return;
+    QPointer<QtTcpSocket> self(this);
+    m_readInHandler = false;
+    emit dataArrival(m_socket->bytesAvailable());
+    // Qt does not repeat its ready-read signal for bytes that came while the owner's handler let
+    // events run; announce them from the event loop. An owner that read nothing meanwhile chose
+    // to leave them, and hears again when more arrive.
+    if (self && m_socket && m_readInHandler && m_socket->bytesAvailable() > 0 && !m_recheckQueued) {
+        m_recheckQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_recheckQueued = false;
+                onReadyRead();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void QtTcpSocket::onDisconnected() {

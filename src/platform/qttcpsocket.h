@@ -43,6 +43,8 @@ private:
     QPointer<QTcpSocket> m_socket;
     bool m_failed = false;
     bool m_peerClosed = false;
-    bool m_reset = false; // the peer reset the connection (seen before Qt read it as a close)
+    bool m_readInHandler = false; // the owner read during its last data-arrival handler
+    bool m_recheckQueued = false; // a look at bytes left after a handler is pending
+    bool m_reset = false;         // the peer reset the connection (seen before Qt read it as a close)
     static inline int s_lingerMs = 10000;
 };

@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/socket.h>
 
@@ -54,6 +56,7 @@ private slots:
     void init();
     void cleanup();
     void connectsAndExchangesData();
+    void bytesArrivingDuringAHandlersWaitAreAnnounced();
     void peerCloseRaisesClosed();
     void peerResetRaisesReset();
     void reconnectAfterClose();
@@ -114,6 +117,41 @@ void TestQtTcpSocket::connectsAndExchangesData() {
 
     socket.write("answer\n");
     QCOMPARE(readAtLeast(peer, 7), QByteArray("answer\n"));
+}
+
+// A handler that lets events run (as the engine's handlers do after opening a window) must not
+// leave the bytes that came meanwhile unannounced until the peer happens to send again: Qt does
+// not repeat its ready-read signal for them.
+void TestQtTcpSocket::bytesArrivingDuringAHandlersWaitAreAnnounced() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+
+    QByteArray got;
+    bool waited = false;
+    QObject context;
+    connect(&socket, &TcpSocket::dataArrival, &context, [&] {
+        got += socket.readAll();
+        if (std::exchange(waited, true))
+            return;
+        peer->write("second\n");
+        peer->flush();
+        // Wait inside the handler until the second line has reached our side.
+        QTcpSocket* inner = socket.findChild<QTcpSocket*>();
+        QVERIFY(inner);
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (inner->bytesAvailable() > 0)
+                loop.quit();
+        });
+        poll.start(5);
+        QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY2(inner->bytesAvailable() > 0, "the second line did not arrive during the wait");
+    });
+    peer->write("first\n");
+    QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("first\nsecond\n"), kWaitMs);
 }
 
 void TestQtTcpSocket::peerCloseRaisesClosed() {
