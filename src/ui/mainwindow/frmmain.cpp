@@ -405,10 +405,14 @@ void frmMain::SetChildIcon(const QString& rstrKey, int eIcon) {
     // A new sub-window icon re-lays its title bar, and in a crowded channel joins and leaves
     // change the icon back and forth many times per read: the sub-window takes the last icon of
     // the event-loop turn (the tab shows it at once).
-    const bool queued = m_dueIcons.contains(folded);
-    m_dueIcons.insert(folded, eIcon);
-    if (queued)
+    const auto due = m_dueIcons.find(folded);
+    if (due != m_dueIcons.end()) {
+        *due = eIcon;
         return;
+    }
+    if (sub->testAttribute(Qt::WA_SetWindowIcon) && sub->windowIcon().cacheKey() == icon.cacheKey())
+        return;
+    m_dueIcons.insert(folded, eIcon);
     QTimer::singleShot(0, sub, [this, sub, folded] {
         // A window unplugged meanwhile (its key perhaps taken by a new one) is left alone.
         if (m_subs.value(folded) != sub)
