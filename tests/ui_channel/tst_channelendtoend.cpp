@@ -3,6 +3,7 @@
 // text), slash commands, operator tools acting on the other user, the automatic log, leaving.
 #include "common/cliprocess.h"
 #include "common/serverprocess.h"
+#include "common/waits.h"
 
 #include "app/norvoprofile.h"
 #include "support/deployment.h"
@@ -67,7 +68,7 @@ private:
     bool bobJoins() {
         m_bob.events.clear();
         m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
-        return QTest::qWaitFor([&] { return lobby() && lobby()->IsUser(QStringLiteral("Bob")); }, 10000);
+        return QTest::qWaitFor([&] { return lobby() && lobby()->IsUser(QStringLiteral("Bob")); }, kUiWaitMs);
     }
 
 private slots:
@@ -141,20 +142,20 @@ void TstChannelEndToEnd::cleanupTestCase() {
 
 void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {
     m_frame->Norvo().Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, kUiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs);
     // Anna owns the channel: the permanent operator's view.
     QCOMPARE(lobby()->OwnLevel(), 2);
     QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")),
-                              qPrintable(lines().join(u"\n")), 5000);
+                              qPrintable(lines().join(u"\n")), kUiWaitMs);
 
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
-    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Bob")), qPrintable(lines().join(u"\n")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Bob")), qPrintable(lines().join(u"\n")), kUiWaitMs);
     QCOMPARE(lobby()->users().count(), 2);
 
     const QString hostile = QStringLiteral("<img src=\"file:///etc/passwd\"> <b>fett</b> www.example.org/x");
     m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", hostile, 97});
-    QTRY_VERIFY2_WITH_TIMEOUT(shown(u"Bob: " + hostile), qPrintable(lines().join(u"\n")), 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(shown(u"Bob: " + hostile), qPrintable(lines().join(u"\n")), kUiWaitMs);
     const QString html = lobby()->display().document()->toHtml();
     QVERIFY(!html.contains(QStringLiteral("<img")));
     QVERIFY(!html.contains(QStringLiteral("<b>")));
@@ -172,7 +173,7 @@ void TstChannelEndToEnd::typedLinesAndCommandsReachOthers() {
     }));
     // The own line comes back from the server into the window.
     QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Anna: Hallo Bob, hier ist Lobby")),
-                              qPrintable(lines().join(u"\n")), 5000);
+                              qPrintable(lines().join(u"\n")), kUiWaitMs);
 
     type(QStringLiteral("/me winkt"));
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
@@ -181,7 +182,7 @@ void TstChannelEndToEnd::typedLinesAndCommandsReachOthers() {
     }));
     type(QStringLiteral("/gibtsnicht"));
     QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("[Unbekannter Befehl: /gibtsnicht]")),
-                              qPrintable(lines().join(u"\n")), 5000);
+                              qPrintable(lines().join(u"\n")), kUiWaitMs);
 }
 
 void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
@@ -204,15 +205,15 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnKicked"), [](const QJsonArray& a) {
         return hasArg(a, 1, QStringLiteral("Bob")) && hasArg(a, 2, QStringLiteral("Anna"));
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
 
     // A kick-ban keeps him out and fills the ban list when it is asked for. The ban's notice
     // to the channel is the server's word that the ban is in place.
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
     QSignalSpy bans(&m_frame->Norvo(), &NorvoEngine::evChnBanned);
     lobby()->MenuCommand(QStringLiteral("u_kickban"), QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), kUiWaitMs);
     QCOMPARE(bans.first().at(3).toBool(), true);
     m_bob.events.clear();
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
@@ -224,7 +225,7 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     lobby()->MenuCommand(QStringLiteral("b_list"));
     auto* banList = lobby()->findChild<QListWidget*>();
     QVERIFY(banList);
-    QTRY_VERIFY_WITH_TIMEOUT(banList->count() > 0 && banList->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(banList->count() > 0 && banList->isVisible(), kUiWaitMs);
     QVERIFY(!lobby()->IsUser(QStringLiteral("Bob")));
     QCOMPARE(banList->count(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\."))
@@ -235,7 +236,7 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     // "Unban *" lets him in again, once the server has announced the lifted bans.
     bans.clear();
     lobby()->MenuCommand(QStringLiteral("b_unbanall"));
-    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), kUiWaitMs);
     QCOMPARE(bans.first().at(3).toBool(), false);
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
 }
@@ -263,7 +264,7 @@ void TstChannelEndToEnd::closingLeavesTheChannel() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnLeave"), [](const QJsonArray& a) {
         return hasArg(a, 0, QStringLiteral("Lobby")) && hasArg(a, 1, QStringLiteral("Anna"));
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("C Lobby")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
 }
 
 QTEST_MAIN(TstChannelEndToEnd)

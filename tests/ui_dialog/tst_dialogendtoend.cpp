@@ -4,6 +4,7 @@
 // away mode with its timers on a fake clock and its three ways of closing.
 #include "common/cliprocess.h"
 #include "common/serverprocess.h"
+#include "common/waits.h"
 
 #include "app/norvoprofile.h"
 #include "platform/testing/fakeplatform.h"
@@ -224,16 +225,17 @@ void TstDialogEndToEnd::cleanupTestCase() {
 
 void TstDialogEndToEnd::ownDialogAndMessagesBothWays() {
     m_frame->OpenDialog(QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, kUiWaitMs);
     QVERIFY(!dialog()->RemoteInitiated());
-    QTRY_VERIFY_WITH_TIMEOUT(lines().value(0).startsWith(QStringLiteral("[Auto-Logging aktiv - ")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lines().value(0).startsWith(QStringLiteral("[Auto-Logging aktiv - ")),
+                             kUiWaitMs);
 
     // The own line shows once, when the server echoes it.
     type(QStringLiteral("Grüße 😀 <b>fett</b>"));
     QVERIFY(bobGets(QStringLiteral("Grüße 😀 <b>fett</b>"), 97));
     QVERIFY(waitShown(QStringLiteral("Anna: Grüße 😀 <b>fett</b>")));
     QVERIFY(syncWithBob());
-    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Anna: sync 1")), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Anna: sync 1")), 1, kUiWaitMs);
     QCOMPARE(count(QStringLiteral("Anna: Grüße 😀 <b>fett</b>")), 1);
 
     // The partner's lines: text as text, a note as a notice.
@@ -286,10 +288,10 @@ void TstDialogEndToEnd::menuEntriesReachTheServer() {
     // Ignoring goes to the server, whose answer the window shows.
     dialog()->MenuCommand(QStringLiteral("c_ignore"));
     QTRY_VERIFY_WITH_TIMEOUT(!lines().filter(QRegularExpression("^\\[Bob wird ignoriert @ ")).isEmpty(),
-                             5000);
+                             kUiWaitMs);
     dialog()->MenuCommand(QStringLiteral("c_unignore"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        !lines().filter(QRegularExpression("^\\[Bob wird nicht mehr ignoriert @ ")).isEmpty(), 5000);
+        !lines().filter(QRegularExpression("^\\[Bob wird nicht mehr ignoriert @ ")).isEmpty(), kUiWaitMs);
 
     // The word count covers the lines shown: Bob's two messages and Anna's echoed ones.
     dialog()->MenuCommand(QStringLiteral("e_wc"));
@@ -302,7 +304,7 @@ void TstDialogEndToEnd::reverseLookupOfAMaskedAddress() {
     QVERIFY(dialog());
     // A user information whose address hides its last part, as the service sends it.
     QCOMPARE(admin("send Anna kBob#Alpha#127.0.0.*#x#125"), QStringLiteral("OK"));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog()->windowTitle(), QStringLiteral("Bob (127.0.0.* 2m5s)"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog()->windowTitle(), QStringLiteral("Bob (127.0.0.* 2m5s)"), kUiWaitMs);
     dialog()->MenuCommand(QStringLiteral("e_trace"));
     QCOMPARE(dialog()->traceIP(), QStringLiteral("127.0.0.1"));
     // The loopback address has a name in every hosts file.
@@ -314,7 +316,7 @@ void TstDialogEndToEnd::dialogOpenedByThePartner() {
     QVERIFY(dialog());
     const QString logPath = dialog()->logPath();
     dialog()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() == nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog() == nullptr, kUiWaitMs);
     QVERIFY(!m_frame->childKeys().contains(QStringLiteral("D Bob")));
     // The log of the closed dialog holds its lines, in its folder, readable by the owner only.
     QFile log(logPath);
@@ -326,7 +328,7 @@ void TstDialogEndToEnd::dialogOpenedByThePartner() {
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Anna: Grüße 😀 <b>fett</b>")));
 
     bobSays(QStringLiteral("bist du noch da?"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, kUiWaitMs);
     QVERIFY(dialog()->RemoteInitiated());
     QVERIFY(waitShown(QStringLiteral("Bob: bist du noch da?")));
 }
@@ -338,9 +340,9 @@ void TstDialogEndToEnd::awayModeTimersAndReceivedMessages() {
     p->SendReMsg = false;
     m_frame->SetAway(true);
     QVERIFY(awayWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:00")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:00")), kUiWaitMs);
     m_platform.clock.advance(60000);
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")), kUiWaitMs);
 
     // The partner's lines are listed in the away window as well as in the dialog.
     bobSays(QStringLiteral("winkt"), 99);
@@ -359,7 +361,7 @@ void TstDialogEndToEnd::awayModeTimersAndReceivedMessages() {
     m_platform.clock.advance(4999);
     QVERIFY(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")));
     m_platform.clock.advance(1);
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("gleich zurück")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("gleich zurück")), kUiWaitMs);
     m_frame->SetAway(false);
     QVERIFY(!m_frame->Away());
 }
@@ -376,7 +378,7 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
     QVERIFY(dialog());
     if (!m_frame->childKeys().contains(QStringLiteral("C Lobby"))) {
         m_frame->Norvo().Join(QStringLiteral("Lobby"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
         m_bob.events.clear();
         m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
         QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnJoin"),
@@ -391,7 +393,7 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
     m_frame->SetAway(true);
     QPointer<QWidget> w = awayWindow();
     QVERIFY(w);
-    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), kUiWaitMs);
     m_bob.events.clear();
     paceForBob();
     if (how == 0)
@@ -401,7 +403,7 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
     else
         w->close();
     QVERIFY(!m_frame->Away());
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kUiWaitMs);
     QVERIFY(bobGets(p->ReMsg, 97));
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [&](const QJsonArray& a) {
         return hasArg(a, 1, QStringLiteral("Anna")) && hasArg(a, 2, p->ReChnMsg);

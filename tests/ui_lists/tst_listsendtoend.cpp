@@ -5,6 +5,7 @@
 // the five user lists, their shared refresh throttle, un-ignore.
 #include "common/cliprocess.h"
 #include "common/serverprocess.h"
+#include "common/waits.h"
 
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
@@ -207,7 +208,7 @@ void TstListsEndToEnd::cleanupTestCase() {
 
 void TstListsEndToEnd::friendsSeeBobComeAndGo() {
     // Shown after the login (ShowFriends) and filled from the web API: Bob is offline.
-    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
     QVERIFY(friendsWin()->isVisible());
     const FriendsListModel& list = friendsWin()->friends();
     QCOMPARE(list.nickAt(0), QStringLiteral("Bob"));
@@ -215,16 +216,16 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
 
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QVERIFY(bobLogin());
-    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(22));
 
     m_bob.call(QStringLiteral("Disconnect"), {false, false, false});
-    QTRY_VERIFY_WITH_TIMEOUT(!list.index(0).data(FriendsListModel::OnlineRole).toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(23));
     QCOMPARE(resets.count(), 0); // one row changed each time, never a rebuild
 
     QVERIFY(bobLogin());
-    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
 }
 
 void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
@@ -235,7 +236,7 @@ void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
     QSignalSpy lists(&m_frame->Norvo(), &NorvoEngine::evFriendsList);
     QVERIFY(flushed()); // the server has taken Bob's away line before the list is asked for
     f->Command(QStringLiteral("list"));
-    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, kUiWaitMs);
     const QModelIndex bob = f->friends().index(0);
     QVERIFY(bob.data(Qt::FontRole).value<QFont>().italic());
     QWidget* viewport = f->odcFriends->viewport();
@@ -255,7 +256,7 @@ void TstListsEndToEnd::userInfoFillsOnlyForTheUserAsked() {
     // An answer nobody asked this window for leaves the pane closed.
     QSignalSpy infos(&m_frame->Norvo(), &NorvoEngine::evUserInfo);
     m_frame->Norvo().GetUserInfo(QStringLiteral("Anna"));
-    QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), kUiWaitMs);
     QVERIFY(!f->fraInfo->isVisible());
 
     f->selectNick(QStringLiteral("Bob"));
@@ -269,7 +270,7 @@ void TstListsEndToEnd::userInfoFillsOnlyForTheUserAsked() {
     QVERIFY(stateOf(QStringLiteral("info")) && stateOf(QStringLiteral("unignore")));
     f->Command(QStringLiteral("info"));
     QCOMPARE(f->pendingInfoNick(), QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->fraInfo->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->fraInfo->isVisible(), kUiWaitMs);
     QCOMPARE(f->txtInfo[0]->text(), QStringLiteral("Bob"));
     QVERIFY(!f->txtInfo[1]->text().isEmpty());
     QVERIFY(f->pendingInfoNick().isEmpty());
@@ -308,7 +309,7 @@ void TstListsEndToEnd::removingAFriendAsksFirst() {
 
 void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     // Loaded at the login, hidden until shown.
-    QTRY_VERIFY_WITH_TIMEOUT(channels() && channels()->channels().count() >= 11, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(channels() && channels()->channels().count() >= 11, kUiWaitMs);
     frmChannels* w = channels();
     m_frame->ToolbarClick(QStringLiteral("channels"));
     QVERIFY(w->isVisible());
@@ -358,12 +359,12 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     QCOMPARE(rows(w->shownChannels()), QStringList{QStringLiteral("wird geladen...")});
     m_clock.advance(1000);
     w->cmdChnAction[0]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(w->shownChannels().rowCount(), total, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, kUiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(w->shownChannels().rowCount(), total, kUiWaitMs);
     // Nothing else arrives: a ping answered after the list proves the second click sent nothing.
     QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
     m_frame->Norvo().Ping(QStringLiteral("sync"));
-    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), kUiWaitMs);
     QTest::qWait(50);
     QCOMPARE(lists.count(), 1);
 }
@@ -398,19 +399,19 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     }));
     clickRow(w->odcChannels, QStringLiteral("Treff Punkt"));
     w->cmdChnAction[2]->click();
-    QTRY_COMPARE_WITH_TIMEOUT(w->users().count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->users().count(), 1, kUiWaitMs);
     QCOMPARE(w->lblChnName->text(), QStringLiteral("Treff Punkt"));
     QCOMPARE(w->users().nickAt(0), QStringLiteral("Bob"));
 
     // Double-click joins; the frame hides the list when the channel window opens.
     clickRow(w->odcChannels, QStringLiteral("Plauderecke"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Plauderecke")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Plauderecke")), kUiWaitMs);
     QVERIFY(!w->isVisible());
     // "Join" joins the selected channel.
     m_frame->ToolbarClick(QStringLiteral("channels"));
     clickRow(w->odcChannels, QStringLiteral("Treff Punkt"));
     w->cmdChnAction[1]->click();
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Treff Punkt")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Treff Punkt")), kUiWaitMs);
 }
 
 void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
@@ -424,14 +425,14 @@ void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
     w->chkHidden->setChecked(true);
     QVERIFY(!w->txtPassword->isEnabled());
     w->cmdCreate->click();
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Geheimtreff")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Geheimtreff")), kUiWaitMs);
     QVERIFY(flushed());
     // The queued topic and URL were sent when the window opened; the server answers with the
     // channel's new details.
     QTRY_VERIFY_WITH_TIMEOUT(m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff")) &&
                                  m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff"))->URL ==
                                      QStringLiteral("www.example.org/geheim"),
-                             5000);
+                             kUiWaitMs);
     QCOMPARE(m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff"))->Topic,
              QStringLiteral("Unser <b>Thema</b>"));
     // Hidden: to others the channel does not exist.
@@ -528,7 +529,7 @@ void TstListsEndToEnd::tenChannelsAreTheLimit() {
                 return true;
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(refused(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(refused(), kUiWaitMs);
     QCOMPARE(none.shown, 0);
 }
 
@@ -546,7 +547,7 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     w->showPage(UsersWindow::ClientUsers);
     w->page(UsersWindow::ClientUsers).cmdRefresh->click();
     QTRY_COMPARE_WITH_TIMEOUT(w->page(UsersWindow::ClientUsers).lblNumUsers->text(),
-                              QStringLiteral("2 Benutzer"), 10000);
+                              QStringLiteral("2 Benutzer"), kUiWaitMs);
     QCOMPARE(rows(*w->page(UsersWindow::ClientUsers).model), (QStringList{"Anna", "Bob"}));
 
     // A refresh on another page within 2300 ms sends nothing; later it does.
@@ -556,11 +557,11 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     w->page(UsersWindow::IgnoreList).cmdRefresh->click();
     QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
     m_frame->Norvo().Ping(QStringLiteral("sync"));
-    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), kUiWaitMs);
     QCOMPARE(ignoreLists.count(), 0);
     m_clock.advance(2301);
     w->page(UsersWindow::IgnoreList).cmdRefresh->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ignoreLists.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ignoreLists.count(), 1, kUiWaitMs);
     QCOMPARE(rows(*w->page(UsersWindow::IgnoreList).model), QStringList{QStringLiteral("Bob")});
     QCOMPARE(w->page(UsersWindow::IgnoreList).lblNumUsers->text(), QStringLiteral("1 Benutzer"));
 
@@ -598,9 +599,10 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     w->page(UsersWindow::ChatPartners).cmdInfo->click();
     w->page(UsersWindow::ClientUsers).cmdInfo->click();
     w->showPage(UsersWindow::ClientUsers);
-    QTRY_COMPARE_WITH_TIMEOUT(w->page(UsersWindow::ClientUsers).txtNick->text(), QStringLiteral("Bob"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->page(UsersWindow::ClientUsers).txtNick->text(), QStringLiteral("Bob"),
+                              kUiWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w->page(UsersWindow::ChatPartners).txtNick->text(), QStringLiteral("Bob"),
-                              5000);
+                              kUiWaitMs);
     QVERIFY(w->page(UsersWindow::ClientUsers).fraInfo->isVisible());
     QVERIFY(w->page(UsersWindow::SearchResults).txtNick->text().isEmpty());
 }
@@ -618,7 +620,7 @@ void TstListsEndToEnd::unIgnoreRemovesTheRowOnConfirmation() {
     QSignalSpy ignored(&m_frame->Norvo(), &NorvoEngine::evIgnored);
     w->cmdUnIgnore->click();
     QCOMPARE(w->page(UsersWindow::IgnoreList).model->count(), 1); // until the server confirms
-    QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, kUiWaitMs);
     QCOMPARE(w->page(UsersWindow::IgnoreList).model->count(), 0);
     QCOMPARE(w->page(UsersWindow::IgnoreList).lblNumUsers->text(), QStringLiteral("0 Benutzer"));
 }
@@ -655,7 +657,7 @@ void TstListsEndToEnd::friendColourAndPlace() {
     QCOMPARE(p->FRHeight, 300.0f * 15);
     const QRect frame = m_frame->frameGeometry();
     f->move(frame.right() - 400, frame.top() + 200);
-    QTRY_VERIFY_WITH_TIMEOUT(f->pos() == QPoint(frame.right() - 400, frame.top() + 200), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(f->pos() == QPoint(frame.right() - 400, frame.top() + 200), kUiWaitMs);
     const float relLeft = p->FRRelLeft;
     const float relTop = p->FRRelTop;
     QVERIFY2(relLeft < 0 && relTop > 0, qPrintable(QStringLiteral("%1 %2").arg(relLeft).arg(relTop)));
@@ -665,7 +667,7 @@ void TstListsEndToEnd::friendColourAndPlace() {
     QVERIFY(p->DockFriends);
     const QPoint before = f->pos();
     m_frame->move(m_frame->pos() + QPoint(30, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(f->pos(), before + QPoint(30, 20), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(f->pos(), before + QPoint(30, 20), kUiWaitMs);
     f->Command(QStringLiteral("dock"));
     QVERIFY(!m_frame->DockFriends());
 }
@@ -697,7 +699,7 @@ void TstListsEndToEnd::friendsWindowDiesUnderItsDialogs() {
 
     // The same for the context menu: the window goes, the menu closes, nothing happens.
     m_frame->Norvo().GetFriendList();
-    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
     f = friendsWin();
     f->show();
     QTimer menuKiller;
@@ -720,13 +722,13 @@ void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
     QCOMPARE(p->Favorites.find(QStringLiteral("Sportecke"))->CurUsers, 1);
     QVERIFY(!hasChannel(QStringLiteral("Sportecke")));
     m_frame->Norvo().Disconnect();
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!channels() && !users(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, kUiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!channels() && !users(), kUiWaitMs);
     QVERIFY(login());
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Sportecke")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Sportecke")), kUiWaitMs);
     QVERIFY(!hasChannel(QStringLiteral("Kinoabend"))); // not marked
     // The new channel list window shows the stored favourites with their marks.
-    QTRY_VERIFY_WITH_TIMEOUT(channels() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(channels() != nullptr, kUiWaitMs);
     QCOMPARE(channels()->odcFavorites->count(), 3);
 }
 

@@ -2,6 +2,7 @@
 // the connection state, a favourite joined automatically, dialog messages from other users
 // under each acceptance mode, disconnect and a second login.
 #include "common/serverprocess.h"
+#include "common/waits.h"
 #include "fakewindows.h"
 
 #include "app/norvoprofile.h"
@@ -136,8 +137,8 @@ void TestEndToEnd::loginShowsStateAndJoinsFavourite() {
     QVERIFY(m_frame->toolButton(QStringLiteral("channels"))->isEnabled());
     QVERIFY(!m_frame->menuAction(QStringLiteral("f_connect"))->isEnabled());
     // The favourite's automatic join reaches the router and opens the channel window.
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Anna|")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Anna|")).isEmpty(), kUiWaitMs);
     QCOMPARE(m_frame->App().CurrentProfile()->Name(), QStringLiteral("Anna"));
 }
 
@@ -159,12 +160,12 @@ void TestEndToEnd::dialogAcceptanceModes() {
     p->SetDiaReject(0);
     carl.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Carl"), 97);
     QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Carl.DiaMsg(Hallo von Carl|97|0|")).isEmpty(),
-                             5000);
+                             kUiWaitMs);
 
     // 1: new dialogs are refused with the profile's text.
     p->SetDiaReject(1);
     dora.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Dora"), 97);
-    QTRY_COMPARE_WITH_TIMEOUT(dora.received, QStringList({"Anna: NOTE: Keine Zeit"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dora.received, QStringList({"Anna: NOTE: Keine Zeit"}), kUiWaitMs);
     QVERIFY(m_journal.with(QStringLiteral("D:Dora.")).isEmpty());
     QCOMPARE(m_frame->statusBarWidget()->noticeText(), QStringLiteral(" Dialog mit Dora abgelehnt"));
     QCOMPARE(m_frame->NoticeURL(), QStringLiteral("sdia://Dora"));
@@ -173,18 +174,19 @@ void TestEndToEnd::dialogAcceptanceModes() {
     // 2: friends only. Bob is on Anna's friends list, Test is not.
     p->SetDiaReject(2);
     test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Test"), 97);
-    QTRY_COMPARE_WITH_TIMEOUT(test.received, QStringList({"Anna: NOTE: Keine Zeit"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(test.received, QStringList({"Anna: NOTE: Keine Zeit"}), kUiWaitMs);
     bob.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Bob"), 97);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Bob.DiaMsg(Hallo von Bob|")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Bob.DiaMsg(Hallo von Bob|")).isEmpty(),
+                             kUiWaitMs);
     QVERIFY(m_journal.with(QStringLiteral("D:Test.")).isEmpty());
 
     // 3: friends and users of an open channel: Test joins Lobby and gets through.
     p->SetDiaReject(3);
     test.engine.Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Test|")).isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Test|")).isEmpty(), kUiWaitMs);
     test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Jetzt im Channel"), 97);
     QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Test.DiaMsg(Jetzt im Channel|")).isEmpty(),
-                             5000);
+                             kUiWaitMs);
     p->SetDiaReject(0);
     for (OtherUser* u : {&carl, &dora, &test, &bob})
         u->engine.Disconnect(true, false, true);
@@ -194,7 +196,7 @@ void TestEndToEnd::disconnectAndLoginAgain() {
     QVERIFY2(m_frame->ControlState() == 3, "needs the login of the first test");
     const QStringList dialogsBefore = m_frame->childKeys().filter(QStringLiteral("D "));
     m_frame->ToolbarClick(QStringLiteral("disconnect"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, kUiWaitMs);
     QVERIFY(log().contains(QStringLiteral("Disconnected from server ")));
     // Channels close, dialogs stay readable.
     QVERIFY(!m_frame->childKeys().contains(QStringLiteral("C Lobby")));
@@ -204,7 +206,7 @@ void TestEndToEnd::disconnectAndLoginAgain() {
     // A new login through the window closes the dialogs and joins the favourite again.
     loginThroughWindow();
     QVERIFY(m_frame->childKeys().filter(QStringLiteral("D ")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
 }
 
 QTEST_MAIN(TestEndToEnd)

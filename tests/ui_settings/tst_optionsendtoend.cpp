@@ -4,6 +4,7 @@
 // colour) and stays in the profile file.
 #include "common/cliprocess.h"
 #include "common/serverprocess.h"
+#include "common/waits.h"
 #include "modalhandler.h"
 
 #include "app/norvoprofile.h"
@@ -143,14 +144,15 @@ void TstOptionsEndToEnd::cleanupTestCase() {
 
 void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     m_frame->Norvo().Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, kUiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs);
     // With the profile as it was, Bob's coming and going is shown.
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), 10000);
-    QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Bob")) > 0, qPrintable(lines().join(u'\n')), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Bob")) > 0, qPrintable(lines().join(u'\n')),
+                              kUiWaitMs);
     m_bob.call(QStringLiteral("Leave"), {"Lobby", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
     const int bobLines = linesWith(QStringLiteral("Bob"));
 
     m_frame->ToolbarClick(QStringLiteral("options"));
@@ -174,7 +176,7 @@ void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     w->rules->chkApplyRules->setChecked(true);
     QPointer<frmOptions> guard(w);
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!guard, kUiWaitMs);
 
     // Bob comes back: greeted by the rule, and no join notice.
     m_bob.events.clear();
@@ -182,10 +184,10 @@ void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
         return a.at(1).toString() == u"Anna" && a.at(2).toString() == u"Hallo Bob";
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
     m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", "Wer will Kuchen?", 97});
     QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Wer will Kuchen?")) == 1,
-                              qPrintable(lines().join(u'\n')), 5000);
+                              qPrintable(lines().join(u'\n')), kUiWaitMs);
     QCOMPARE(lineColour(lobby()->display(), QStringLiteral("Wer will Kuchen?")), QColor(0x00, 0x80, 0x80));
     // Besides the greeting and Bob's line, nothing about Bob was added.
     QCOMPARE(linesWith(QStringLiteral("Bob")), bobLines + 2);
