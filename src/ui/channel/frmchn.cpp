@@ -919,14 +919,7 @@ void frmChn::chooseHighlightColor(const QString& nick) {
     connect(dialog, &QColorDialog::colorSelected, this, [this, nick](const QColor& chosen) {
         if (!chosen.isValid())
             return;
-        const auto p = profile();
-        p->HighUsersEnabled = true;
-        if (NorvoHighlight* h = p->HighUsers.find(nick)) {
-            h->Color = FromQColor(chosen);
-        } else {
-            p->AddHighlight(0, NorvoHighlight{nick, FromQColor(chosen)});
-            p->Save();
-        }
+        SetUserHighlight(*profile(), nick, chosen);
     });
     dialog->open();
 }

@@ -39,6 +39,16 @@ QFont ChatFont(const NorvoFont& f) {
     return font;
 }
 
+void SetUserHighlight(NorvoProfile& profile, const QString& nick, const QColor& color) {
+    profile.HighUsersEnabled = true;
+    if (NorvoHighlight* h = profile.HighUsers.find(nick)) {
+        h->Color = FromQColor(color);
+    } else {
+        profile.AddHighlight(0, NorvoHighlight{nick, FromQColor(color)});
+        profile.Save();
+    }
+}
+
 QString ColorSheet(const char* type, quint32 back, quint32 fore) {
     return QStringLiteral("%1 { background-color: %2; color: %3; }")
         .arg(QLatin1String(type), ToQColor(back).name(), ToQColor(fore).name());

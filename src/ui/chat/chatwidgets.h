@@ -12,6 +12,7 @@ class ChatDisplay;
 class MainFrame;
 class NorvoApplication;
 class NorvoProfile;
+class QColor;
 class QTextBrowser;
 class QWidget;
 struct NorvoFont;
@@ -24,6 +25,10 @@ std::shared_ptr<NorvoProfile> ChatProfile(NorvoApplication* app);
 
 // The profile's chat font.
 QFont ChatFont(const NorvoFont& f);
+
+// Highlights a user's name in the chats in `color`: switches user highlighting on and recolours
+// the user's entry, or adds one (a new entry is saved at once).
+void SetUserHighlight(NorvoProfile& profile, const QString& nick, const QColor& color);
 
 // A style sheet giving widgets of one type a background and a text colour (0x00BBGGRR).
 QString ColorSheet(const char* type, quint32 back, quint32 fore);

@@ -1,6 +1,7 @@
 #include "ui/lists/friendslistmodel.h"
 
 #include "ui/chat/chatcolor.h"
+#include "ui/lists/listsupport.h"
 
 #include <algorithm>
 #include <QBrush>
@@ -131,12 +132,9 @@ bool FriendsListModel::friendOnOff(const QString& nick, bool online, bool sortFr
 }
 
 int FriendsListModel::indexOf(const QString& nick) const {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).nick == nick)
-            return i;
-    return -1;
+    return IndexOfNick(m_rows, nick);
 }
 
 QString FriendsListModel::nickAt(int row) const {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).nick : QString();
+    return NickAt(m_rows, row);
 }

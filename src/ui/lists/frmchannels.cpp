@@ -5,7 +5,9 @@
 #include "engine/norvoengine.h"
 #include "platform/platform.h"
 #include "support/encoding.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/lists/favorites.h"
+#include "ui/lists/listsupport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -26,17 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* button(const QString& caption, QWidget* parent, bool bold = false) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    if (bold) {
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-    }
-    return b;
-}
 
 QLineEdit* readOnlyLine(QWidget* parent) {
     auto* e = new QLineEdit(parent);
@@ -72,7 +63,7 @@ frmChannels::frmChannels(MainFrame* frame, QWidget* owner, Platform* platform)
     chkAutoShow = new QCheckBox(QStringLiteral("Channelliste nach Einloggen &anzeigen"), this);
     chkAutoShow->setChecked(profile()->ShowChannelList);
     connect(chkAutoShow, &QCheckBox::clicked, this, [this](bool on) { profile()->ShowChannelList = on; });
-    cmdClose = button(QStringLiteral("Schließen"), this);
+    cmdClose = ListButton(QStringLiteral("Schließen"), this);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
 
     auto* left = new QVBoxLayout;
@@ -105,17 +96,7 @@ frmChannels::frmChannels(MainFrame* frame, QWidget* owner, Platform* platform)
 frmChannels::~frmChannels() = default;
 
 std::shared_ptr<NorvoProfile> frmChannels::profile() const {
-    std::shared_ptr<NorvoProfile> p;
-    if (m_frame) {
-        p = m_frame->App().CurrentProfile();
-        if (!p)
-            p = m_frame->App().DefaultProfile;
-    }
-    if (!p) {
-        static const auto fallback = std::make_shared<NorvoProfile>();
-        p = fallback;
-    }
-    return p;
+    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
 }
 
 NorvoEngine* frmChannels::engine() const {
@@ -143,7 +124,7 @@ void frmChannels::buildChannelPane() {
                                QStringLiteral("&Benutzerliste"), QStringLiteral("&Info...")};
     auto* buttons = new QVBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        cmdChnAction[i] = button(captions.at(i), box, i == 1);
+        cmdChnAction[i] = ListButton(captions.at(i), box, i == 1);
         connect(cmdChnAction[i], &QPushButton::clicked, this, [this, i] { chnAction(i); });
         buttons->addWidget(cmdChnAction[i]);
     }
@@ -260,7 +241,7 @@ void frmChannels::buildTabs() {
                                   QStringLiteral("&Hinzufügen"), QStringLiteral("&Entfernen")};
     auto* favButtons = new QVBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        cmdFavAction[i] = button(favCaptions.at(i), favs, i == 0);
+        cmdFavAction[i] = ListButton(favCaptions.at(i), favs, i == 0);
         connect(cmdFavAction[i], &QPushButton::clicked, this, [this, i] { favAction(i); });
         favButtons->addWidget(cmdFavAction[i]);
     }
@@ -305,7 +286,7 @@ void frmChannels::buildUserPanes() {
     g->addWidget(lblChnName, 0, 0, 1, 2);
     g->addWidget(odcUsers, 1, 0, 1, 2);
     for (int i = 0; i < 4; ++i) {
-        cmdUserAction[i] = button(captions.at(i), box, i == 0);
+        cmdUserAction[i] = ListButton(captions.at(i), box, i == 0);
         connect(cmdUserAction[i], &QPushButton::clicked, this, [this, i] { userAction(i); });
         g->addWidget(cmdUserAction[i], 2 + i / 2, i % 2);
     }

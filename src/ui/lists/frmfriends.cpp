@@ -4,6 +4,7 @@
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
 #include "ui/chat/chatcolor.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/lists/friendsgeometry.h"
 #include "ui/lists/listsupport.h"
 #include "ui/settings/smalldialogs.h"
@@ -40,14 +41,6 @@ const Item kOpts[] = {{"dia", "&Dialog...", "Dialog starten", 5},
 const Item kFriends[] = {{"add", "Neuen Freund &hinzufügen", "Freund hinzufügen", 20},
                          {"remove", "Von Freundesliste &entfernen", "Freund entfernen", 21},
                          {"list", "Lis&te neu laden", "Liste neu laden", 25}};
-
-QFont fontOf(const NorvoFont& f) {
-    QFont font(f.Name);
-    font.setPointSizeF(f.Size > 0 ? f.Size : 8);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
-}
 
 } // namespace
 
@@ -122,17 +115,7 @@ frmFriends::frmFriends(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::To
 frmFriends::~frmFriends() = default;
 
 std::shared_ptr<NorvoProfile> frmFriends::profile() const {
-    std::shared_ptr<NorvoProfile> p;
-    if (m_frame) {
-        p = m_frame->App().CurrentProfile();
-        if (!p)
-            p = m_frame->App().DefaultProfile;
-    }
-    if (!p) {
-        static const auto fallback = std::make_shared<NorvoProfile>();
-        p = fallback;
-    }
-    return p;
+    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
 }
 
 NorvoEngine* frmFriends::engine() const {
@@ -198,7 +181,7 @@ void frmFriends::UpdateSettings() {
     colors.notWatched = p->Color(24);
     m_model.setColors(colors);
     const QColor back = ToQColor(p->Color(21));
-    const QFont font = p->NoListFonts ? odcFriends->font() : fontOf(p->Font());
+    const QFont font = p->NoListFonts ? odcFriends->font() : ChatFont(p->Font());
     m_model.setListFont(font);
     odcFriends->setStyleSheet(QStringLiteral("QListView { background-color: %1; }").arg(back.name()));
     for (QLineEdit* box : txtInfo) {
@@ -305,14 +288,7 @@ void frmFriends::chooseColor(const QString& nick) {
     const QColor chosen = QColorDialog::getColor(Qt::black, m_frame ? m_frame->frameWidget() : nullptr);
     if (!self || !chosen.isValid())
         return;
-    const auto p = profile();
-    p->HighUsersEnabled = true;
-    if (NorvoHighlight* h = p->HighUsers.find(nick)) {
-        h->Color = FromQColor(chosen);
-    } else {
-        p->AddHighlight(0, NorvoHighlight{nick, FromQColor(chosen)});
-        p->Save();
-    }
+    SetUserHighlight(*profile(), nick, chosen);
 }
 
 QList<frmFriends::MenuState> frmFriends::menuState() const {

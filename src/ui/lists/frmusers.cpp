@@ -4,6 +4,8 @@
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
 #include "platform/platform.h"
+#include "ui/chat/chatwidgets.h"
+#include "ui/lists/listsupport.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -21,21 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QPushButton* button(const QString& caption, QWidget* parent, bool bold = false) {
-    auto* b = new QPushButton(caption, parent);
-    b->setAutoDefault(false);
-    if (bold) {
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-    }
-    return b;
-}
-
-} // namespace
-
 frmUsers::frmUsers(MainFrame* frame, QWidget* owner, Platform* platform)
     : QWidget(owner, Qt::Tool), m_frame(frame), m_platform(platform ? platform : &Platform::system()),
       m_refresh(*m_platform) {
@@ -47,7 +34,7 @@ frmUsers::frmUsers(MainFrame* frame, QWidget* owner, Platform* platform)
         if (index + 1 == SearchResults)
             cboSearch->setFocus();
     });
-    cmdClose = button(QStringLiteral("Schließen"), this);
+    cmdClose = ListButton(QStringLiteral("Schließen"), this);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -78,17 +65,7 @@ frmUsers::~frmUsers() {
 }
 
 std::shared_ptr<NorvoProfile> frmUsers::profile() const {
-    std::shared_ptr<NorvoProfile> p;
-    if (m_frame) {
-        p = m_frame->App().CurrentProfile();
-        if (!p)
-            p = m_frame->App().DefaultProfile;
-    }
-    if (!p) {
-        static const auto fallback = std::make_shared<NorvoProfile>();
-        p = fallback;
-    }
-    return p;
+    return ChatProfile(m_frame ? &m_frame->App() : nullptr);
 }
 
 NorvoEngine* frmUsers::engine() const {
@@ -112,9 +89,9 @@ void frmUsers::buildPage(int i) {
     p.lblNumUsers = new QLabel(QStringLiteral("nicht geladen"), p.page);
     p.lblNumUsers->setAlignment(Qt::AlignCenter);
     p.cmdRefresh = i == SearchResults ? new QPushButton(QStringLiteral("Start"), p.page)
-                                      : button(QStringLiteral("&Neu laden"), p.page);
+                                      : ListButton(QStringLiteral("&Neu laden"), p.page);
     connect(p.cmdRefresh, &QPushButton::clicked, this, [this, i] { refresh(i); });
-    p.cmdInfo = button(QStringLiteral("&Info"), p.page);
+    p.cmdInfo = ListButton(QStringLiteral("&Info"), p.page);
     connect(p.cmdInfo, &QPushButton::clicked, this, [this, i] { info(i); });
 
     p.fraInfo = new QFrame(p.page);
@@ -139,8 +116,8 @@ void frmUsers::buildPage(int i) {
 
     auto* buttons = new QVBoxLayout;
     if (i <= ClientUsers) {
-        p.cmdDialog = button(QStringLiteral("&Dialog..."), p.page, true);
-        p.cmdProfile = button(QStringLiteral("&Profil..."), p.page);
+        p.cmdDialog = ListButton(QStringLiteral("&Dialog..."), p.page, true);
+        p.cmdProfile = ListButton(QStringLiteral("&Profil..."), p.page);
         connect(p.cmdDialog, &QPushButton::clicked, this, [this, i] { dialog(i); });
         connect(p.cmdProfile, &QPushButton::clicked, this, [this, i] {
             const QString nick = selectedNick(i);
@@ -153,7 +130,7 @@ void frmUsers::buildPage(int i) {
     if (p.cmdProfile)
         buttons->addWidget(p.cmdProfile);
     if (i == IgnoreList) {
-        cmdUnIgnore = button(QStringLiteral("&UnIgnore"), p.page);
+        cmdUnIgnore = ListButton(QStringLiteral("&UnIgnore"), p.page);
         connect(cmdUnIgnore, &QPushButton::clicked, this, [this] {
             const QString nick = selectedNick(IgnoreList);
             if (!nick.isEmpty() && engine())
@@ -162,8 +139,8 @@ void frmUsers::buildPage(int i) {
         buttons->addWidget(cmdUnIgnore);
     }
     if (i == RejectList) {
-        cmdRejectRemove = button(QStringLiteral("&Entfernen"), p.page);
-        cmdEditStaticRejects = button(QStringLiteral("Bearbeiten..."), p.page);
+        cmdRejectRemove = ListButton(QStringLiteral("&Entfernen"), p.page);
+        cmdEditStaticRejects = ListButton(QStringLiteral("Bearbeiten..."), p.page);
         connect(cmdRejectRemove, &QPushButton::clicked, this, &frmUsers::rejectRemove);
         connect(cmdEditStaticRejects, &QPushButton::clicked, this, [this] {
             if (m_frame && engine())

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPushButton>
 
 bool RefreshThrottle::press() {
     const qint64 now = m_platform->tickCount();
@@ -28,6 +29,17 @@ QList<QPixmap> MakeBullets(const QList<QColor>& colors) {
         out << bullet;
     }
     return out;
+}
+
+QPushButton* ListButton(const QString& caption, QWidget* parent, bool bold) {
+    auto* b = new QPushButton(caption, parent);
+    b->setAutoDefault(false);
+    if (bold) {
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+    }
+    return b;
 }
 
 QString PlainToolTip(const QString& text) {

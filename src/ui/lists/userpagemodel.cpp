@@ -1,6 +1,7 @@
 #include "ui/lists/userpagemodel.h"
 
 #include "ui/chat/chatcolor.h"
+#include "ui/lists/listsupport.h"
 
 #include <algorithm>
 #include <QBrush>
@@ -111,14 +112,11 @@ bool UserPageModel::removeNick(const QString& nick) {
 }
 
 int UserPageModel::indexOf(const QString& nick) const {
-    for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).nick == nick)
-            return i;
-    return -1;
+    return IndexOfNick(m_rows, nick);
 }
 
 QString UserPageModel::nickAt(int row) const {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).nick : QString();
+    return NickAt(m_rows, row);
 }
 
 int UserPageModel::bulletAt(int row) const {

@@ -3,6 +3,7 @@
 #include "app/norvoapplication.h"
 #include "platform/platform.h"
 #include "support/norvoerror.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/settings/buttonsetpage.h"
 #include "ui/settings/colourschemes.h"
 #include "ui/settings/highlightpage.h"
@@ -27,14 +28,6 @@
 namespace {
 
 enum Scheme { SchemeNorvo, SchemeRoyal, SchemeBack };
-
-QFont qFontOf(const NorvoFont& f) {
-    QFont font(f.Name);
-    font.setPointSizeF(f.Size > 0 ? f.Size : 8);
-    font.setBold(f.Bold);
-    font.setItalic(f.Italic);
-    return font;
-}
 
 } // namespace
 
@@ -239,14 +232,14 @@ void frmOptions::applyScheme(int scheme) {
 
 void frmOptions::showFont(const NorvoFont& font) {
     m_font = font;
-    lblFontSample->setFont(qFontOf(font));
+    lblFontSample->setFont(ChatFont(font));
     lblFontSample->setText(font.Name + u' ' + QString::number(qRound(font.Size)) + QStringLiteral("pt"));
 }
 
 void frmOptions::pickFont() {
     QPointer<frmOptions> guard(this);
     // Not owned by this window: the frame may delete it while the chooser is open.
-    QFontDialog dialog(qFontOf(m_font));
+    QFontDialog dialog(ChatFont(m_font));
     if (dialog.exec() != QDialog::Accepted || !guard)
         return;
     QFont chosen = dialog.selectedFont();

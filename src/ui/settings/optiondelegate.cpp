@@ -14,6 +14,18 @@ QRect OptionDelegate::indented(const QRect& rect, const QModelIndex& index) {
     return rect.adjusted(index.data(OptionListModel::IndentRole).toInt() * IndentStep, 0, 0, 0);
 }
 
+QStyleOptionViewItem OptionDelegate::indentedOption(const QStyleOptionViewItem& option,
+                                                    const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    opt.rect = indented(option.rect, index);
+    return opt;
+}
+
+QStyle* OptionDelegate::styleOf(const QStyleOptionViewItem& option) {
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
 void OptionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (m_icons) {
@@ -28,12 +40,9 @@ void OptionDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 
 void OptionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.rect = indented(option.rect, index);
+    const QStyleOptionViewItem opt = indentedOption(option, index);
     const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    styleOf(option)->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
 QSize OptionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -68,13 +77,10 @@ void OptionDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 
 void OptionDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    opt.rect = indented(option.rect, index);
+    const QStyleOptionViewItem opt = indentedOption(option, index);
     const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
     // Where the text starts, then past the label.
-    const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const QRect text = styleOf(option)->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     const int labelWidth =
         opt.fontMetrics.horizontalAdvance(index.data(OptionListModel::LabelRole).toString());
     QRect r = option.rect;

@@ -32,5 +32,9 @@ protected:
 private:
     // The item's rectangle without its indent.
     static QRect indented(const QRect& rect, const QModelIndex& index);
+    // The item's style option as drawn: set up for the item, its rectangle without the indent.
+    QStyleOptionViewItem indentedOption(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The style of the view the option is for, else the application's.
+    static QStyle* styleOf(const QStyleOptionViewItem& option);
     std::function<QIcon(int)> m_icons;
 };
