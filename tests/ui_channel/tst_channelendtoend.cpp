@@ -1,8 +1,7 @@
 // The channel window in the desktop frame against the local server on loopback, with a second
 // user driven through norvo-cli: joins and the user list, messages both ways (server text stays
 // text), slash commands, operator tools acting on the other user, the automatic log, leaving.
-#include "common/cliprocess.h"
-#include "common/serverprocess.h"
+#include "common/frameloginsession.h"
 #include "common/waits.h"
 
 #include "app/norvoprofile.h"
@@ -38,27 +37,14 @@ bool hasArg(const QJsonArray& a, int i, const QString& v) {
 class TstChannelEndToEnd : public QObject {
     Q_OBJECT
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_dir;
     ChannelWindows m_factory;
-    std::unique_ptr<frmMain> m_frame;
-    CliProcess m_bob;
-    Deployment m_savedDeployment;
+    FrameLoginSession m_session;
+    const QTemporaryDir& m_dir = m_session.dir;
+    std::unique_ptr<frmMain>& m_frame = m_session.frame;
+    CliProcess& m_bob = m_session.second;
 
-    frmChn* lobby() const {
-        QMdiSubWindow* sub = m_frame->subWindow(QStringLiteral("C Lobby"));
-        return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
-    }
-    QStringList lines() const {
-        frmChn* w = lobby();
-        if (!w)
-            return {};
-        w->display().flush();
-        QStringList out;
-        for (int i = 0; i < w->display().lineCount(); ++i)
-            out << w->display().lineText(i);
-        return out;
-    }
+    frmChn* lobby() const { return m_session.child<frmChn>(QStringLiteral("C Lobby")); }
+    QStringList lines() const { return FrameLoginSession::shownLines(lobby()); }
     bool shown(const QString& part) const { return !lines().filter(part).isEmpty(); }
     void type(const QString& text) {
         QLineEdit* line = lobby()->findChild<QComboBox*>()->lineEdit();
@@ -73,7 +59,7 @@ private:
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_session.stop(); }
     void joinShowsUsersAndTheirTextAsText();
     void typedLinesAndCommandsReachOthers();
     void operatorToolsActOnTheOtherUser();
@@ -82,62 +68,15 @@ private slots:
 };
 
 void TstChannelEndToEnd::initTestCase() {
-    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
-             qPrintable(m_server.error));
-    m_savedDeployment = Deployment::current();
-    Deployment d = m_savedDeployment;
-    d.germanWebHost = m_server.web;
-    d.makerHost = m_server.maker;
-    Deployment::setCurrent(d);
-
-    m_frame = std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, nullptr, false);
-    QVERIFY(m_frame->Load());
-    m_frame->resize(1000, 700);
-    m_frame->show();
-    auto profile = m_frame->App().NewProfile();
-    QVERIFY(profile->Initialize(QStringLiteral("Anna"), QString()));
-    profile->ShowFriends = false;
-    profile->ShowChannelList = false;
-    profile->ChnAutoLog = true;
-    profile->HTMLAutoLog = true;
-    m_frame->App().AddProfile(profile);
-    m_frame->App().SetCurrentProfile(profile);
-
     // The login as the login window makes it, on the server's free chat port.
-    NorvoEngine& e = m_frame->Norvo();
-    QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
-                         m_server.web, m_server.chat, QString(), QString()));
-    QSignalSpy status(&e, &NorvoEngine::evStatusMsg); // shown when the login does not succeed
-    const auto statusLines = [&status] {
-        QStringList lines;
-        for (const QList<QVariant>& args : std::as_const(status))
-            lines << args.at(0).toString();
-        return lines.join(u'\n');
-    };
-    m_frame->SetControlState(1);
-    e.Connect(false);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->ControlState() == 3, qPrintable(statusLines()), 15000);
-
-    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
-                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
-    QCOMPARE(m_bob
-                 .call(QStringLiteral("Initialize"),
-                       {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
-                 .value("result"),
-             QJsonValue(true));
-    m_bob.call(QStringLiteral("Connect"), {false});
-    QVERIFY(m_bob.waitForEvent(
-        QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000));
-}
-
-void TstChannelEndToEnd::cleanupTestCase() {
-    m_bob.call(QStringLiteral("quit"), {}, 2000);
-    if (m_frame) {
-        m_frame->close();
-        m_frame.reset();
-    }
-    m_server.stop();
-    Deployment::setCurrent(m_savedDeployment);
+    QVERIFY2(m_session.start(QStringLiteral("Anna"), QStringLiteral("anna"), &m_factory, nullptr,
+                             [](NorvoProfile& p) {
+                                 p.ChnAutoLog = true;
+                                 p.HTMLAutoLog = true;
+                             }),
+             qPrintable(m_session.error));
+    QVERIFY2(m_session.startSecond(QStringLiteral("Bob"), QStringLiteral("bob")),
+             qPrintable(m_session.error));
 }
 
 void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {

@@ -2,8 +2,7 @@
 // second user driven through norvo-cli: dialogs opened by either side, messages both ways, the
 // commands and menu entries that reach the server, the reverse lookup of a masked address, and
 // away mode with its timers on a fake clock and its three ways of closing.
-#include "common/cliprocess.h"
-#include "common/serverprocess.h"
+#include "common/frameloginsession.h"
 #include "common/waits.h"
 
 #include "app/norvoprofile.h"
@@ -54,13 +53,13 @@ bool hasArg(const QJsonArray& a, int i, const QString& v) {
 class TstDialogEndToEnd : public QObject {
     Q_OBJECT
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_dir;
     DialogWindows m_factory;
     LoopbackFakeClock m_platform;
-    std::unique_ptr<frmMain> m_frame;
-    CliProcess m_bob;
-    Deployment m_savedDeployment;
+    FrameLoginSession m_session;
+    const ServerProcess& m_server = m_session.server;
+    const QTemporaryDir& m_dir = m_session.dir;
+    std::unique_ptr<frmMain>& m_frame = m_session.frame;
+    CliProcess& m_bob = m_session.second;
     int m_sync = 0;
     QElapsedTimer m_lastToBob;
 
@@ -80,21 +79,9 @@ private:
     }
 
     std::shared_ptr<NorvoProfile> profile() const { return m_frame->App().CurrentProfile(); }
-    frmDia* dialog() const {
-        QMdiSubWindow* sub = m_frame->subWindow(QStringLiteral("D Bob"));
-        return sub ? qobject_cast<frmDia*>(sub->widget()) : nullptr;
-    }
+    frmDia* dialog() const { return m_session.child<frmDia>(QStringLiteral("D Bob")); }
     frmAway* awayWindow() const { return dynamic_cast<frmAway*>(m_frame->awayWindow()); }
-    QStringList lines() const {
-        frmDia* w = dialog();
-        if (!w)
-            return {};
-        w->display().flush();
-        QStringList out;
-        for (int i = 0; i < w->display().lineCount(); ++i)
-            out << w->display().lineText(i);
-        return out;
-    }
+    QStringList lines() const { return FrameLoginSession::shownLines(dialog()); }
     int count(const QString& line) const { return int(lines().count(line)); }
     // Waits until the dialog shows the line; fails with what it shows.
     bool waitShown(const QString& line, int ms = 5000) {
@@ -159,7 +146,7 @@ private:
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_session.stop(); }
     void ownDialogAndMessagesBothWays();
     void commandsReachThePartner();
     void menuEntriesReachTheServer();
@@ -171,56 +158,15 @@ private slots:
 };
 
 void TstDialogEndToEnd::initTestCase() {
-    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
-             qPrintable(m_server.error));
-    m_savedDeployment = Deployment::current();
-    Deployment d = m_savedDeployment;
-    d.germanWebHost = m_server.web;
-    d.makerHost = m_server.maker;
-    Deployment::setCurrent(d);
-
-    m_frame =
-        std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, &m_platform, false);
-    QVERIFY(m_frame->Load());
-    m_frame->resize(1000, 700);
-    m_frame->show();
-    auto p = m_frame->App().NewProfile();
-    QVERIFY(p->Initialize(QStringLiteral("Anna"), QString()));
-    p->ShowFriends = false;
-    p->ShowChannelList = false;
-    p->DiaAutoLog = true;
-    p->HTMLAutoLog = false;
-    p->DiaRejectMsg = QStringLiteral("Keine Zeit");
-    m_frame->App().AddProfile(p);
-    m_frame->App().SetCurrentProfile(p);
-
-    NorvoEngine& e = m_frame->Norvo();
-    QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
-                         m_server.web, m_server.chat, QString(), QString()));
-    m_frame->SetControlState(1);
-    e.Connect(false);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 3, 15000);
-
-    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
-                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
-    QCOMPARE(m_bob
-                 .call(QStringLiteral("Initialize"),
-                       {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
-                 .value("result"),
-             QJsonValue(true));
-    m_bob.call(QStringLiteral("Connect"), {false});
-    QVERIFY(m_bob.waitForEvent(
-        QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000));
-}
-
-void TstDialogEndToEnd::cleanupTestCase() {
-    m_bob.call(QStringLiteral("quit"), {}, 2000);
-    if (m_frame) {
-        m_frame->close();
-        m_frame.reset();
-    }
-    m_server.stop();
-    Deployment::setCurrent(m_savedDeployment);
+    QVERIFY2(m_session.start(QStringLiteral("Anna"), QStringLiteral("anna"), &m_factory, &m_platform,
+                             [](NorvoProfile& p) {
+                                 p.DiaAutoLog = true;
+                                 p.HTMLAutoLog = false;
+                                 p.DiaRejectMsg = QStringLiteral("Keine Zeit");
+                             }),
+             qPrintable(m_session.error));
+    QVERIFY2(m_session.startSecond(QStringLiteral("Bob"), QStringLiteral("bob")),
+             qPrintable(m_session.error));
 }
 
 void TstDialogEndToEnd::ownDialogAndMessagesBothWays() {

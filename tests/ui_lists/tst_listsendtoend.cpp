@@ -3,8 +3,7 @@
 // its filters, joins and their limit, opening a channel with queued settings, favourites and the
 // automatic join at the next login; friends going online and offline, removing one, user info;
 // the five user lists, their shared refresh throttle, un-ignore.
-#include "common/cliprocess.h"
-#include "common/serverprocess.h"
+#include "common/frameloginsession.h"
 #include "common/waits.h"
 
 #include "app/norvoprofile.h"
@@ -98,13 +97,11 @@ QStringList rows(const QAbstractItemModel& model) {
 class TstListsEndToEnd : public QObject {
     Q_OBJECT
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_dir;
     FakePlatform m_clock;
     ListWindows m_factory{m_clock};
-    std::unique_ptr<frmMain> m_frame;
-    CliProcess m_bob;
-    Deployment m_savedDeployment;
+    FrameLoginSession m_session;
+    std::unique_ptr<frmMain>& m_frame = m_session.frame;
+    CliProcess& m_bob = m_session.second;
 
     frmChannels* channels() { return dynamic_cast<frmChannels*>(m_frame->channelListWindow(false)); }
     frmFriends* friendsWin() { return dynamic_cast<frmFriends*>(m_frame->friendsWindow(false)); }
@@ -112,26 +109,8 @@ private:
     bool hasChannel(const QString& name) { return m_frame->childKeys().contains(u"C " + name); }
     std::shared_ptr<NorvoProfile> profile() { return m_frame->App().CurrentProfile(); }
 
-    bool login() {
-        NorvoEngine& e = m_frame->Norvo();
-        if (!e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
-                          m_server.web, m_server.chat, QString(), QString()))
-            return false;
-        m_frame->SetControlState(1);
-        e.Connect(false);
-        return QTest::qWaitFor([&] { return m_frame->ControlState() == 3; }, 15000);
-    }
-    bool bobLogin() {
-        m_bob.events.clear();
-        if (m_bob
-                .call(QStringLiteral("Initialize"),
-                      {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
-                .value("result") != QJsonValue(true))
-            return false;
-        m_bob.call(QStringLiteral("Connect"), {false});
-        return m_bob.waitForEvent(
-            QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000);
-    }
+    bool login() { return m_session.login(QStringLiteral("Anna"), QStringLiteral("anna")); }
+    bool bobLogin() { return m_session.loginSecond(QStringLiteral("Bob"), QStringLiteral("bob")); }
     // Lines that reach Anna's engine while it runs a nested event loop of its own (the frame's
     // handling of an own join lets events run) are read only when more data arrives; a ping
     // answered makes sure everything sent before it has been handled.
@@ -153,7 +132,7 @@ private:
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_session.stop(); }
     void friendsSeeBobComeAndGo();
     void awayTextIsPlainTextInTheTooltip();
     void userInfoFillsOnlyForTheUserAsked();
@@ -171,39 +150,14 @@ private slots:
 };
 
 void TstListsEndToEnd::initTestCase() {
-    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
-             qPrintable(m_server.error));
-    m_savedDeployment = Deployment::current();
-    Deployment d = m_savedDeployment;
-    d.germanWebHost = m_server.web;
-    d.makerHost = m_server.maker;
-    Deployment::setCurrent(d);
-
-    m_frame = std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, nullptr, false);
-    QVERIFY(m_frame->Load());
-    m_frame->resize(1000, 700);
-    m_frame->show();
-    auto p = m_frame->App().NewProfile();
-    QVERIFY(p->Initialize(QStringLiteral("Anna"), QString()));
-    p->ShowFriends = true;
-    p->ShowChannelList = false;
-    p->SortFriends = true;
-    m_frame->App().AddProfile(p);
-    m_frame->App().SetCurrentProfile(p);
-    QVERIFY(login());
-
-    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
-                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
-}
-
-void TstListsEndToEnd::cleanupTestCase() {
-    m_bob.call(QStringLiteral("quit"), {}, 2000);
-    if (m_frame) {
-        m_frame->close();
-        m_frame.reset();
-    }
-    m_server.stop();
-    Deployment::setCurrent(m_savedDeployment);
+    QVERIFY2(m_session.start(QStringLiteral("Anna"), QStringLiteral("anna"), &m_factory, nullptr,
+                             [](NorvoProfile& p) {
+                                 p.ShowFriends = true;
+                                 p.SortFriends = true;
+                             }),
+             qPrintable(m_session.error));
+    QVERIFY2(m_session.startSecond(QStringLiteral("Bob"), QStringLiteral("bob"), false),
+             qPrintable(m_session.error));
 }
 
 void TstListsEndToEnd::friendsSeeBobComeAndGo() {
@@ -215,7 +169,7 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
     QVERIFY(!list.index(0).data(FriendsListModel::OnlineRole).toBool());
 
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
-    QVERIFY(bobLogin());
+    QVERIFY2(bobLogin(), qPrintable(m_session.error));
     QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(22));
 
@@ -224,7 +178,7 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(23));
     QCOMPARE(resets.count(), 0); // one row changed each time, never a rebuild
 
-    QVERIFY(bobLogin());
+    QVERIFY2(bobLogin(), qPrintable(m_session.error));
     QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
 }
 
@@ -724,7 +678,7 @@ void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
     m_frame->Norvo().Disconnect();
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, kUiWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!channels() && !users(), kUiWaitMs);
-    QVERIFY(login());
+    QVERIFY2(login(), qPrintable(m_session.error));
     QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Sportecke")), kUiWaitMs);
     QVERIFY(!hasChannel(QStringLiteral("Kinoabend"))); // not marked
     // The new channel list window shows the stored favourites with their marks.

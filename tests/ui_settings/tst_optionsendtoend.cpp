@@ -2,8 +2,7 @@
 // user driven through norvo-cli: what OK takes over reaches the open channel window at once (a
 // join notice no longer shown, a greeting rule answering the join, a highlighted word in its
 // colour) and stays in the profile file.
-#include "common/cliprocess.h"
-#include "common/serverprocess.h"
+#include "common/frameloginsession.h"
 #include "common/waits.h"
 #include "modalhandler.h"
 
@@ -54,92 +53,29 @@ QColor lineColour(ChatDisplay& display, const QString& part) {
 class TstOptionsEndToEnd : public QObject {
     Q_OBJECT
 private:
-    ServerProcess m_server;
-    QTemporaryDir m_dir;
     Windows m_factory;
-    std::unique_ptr<frmMain> m_frame;
-    std::shared_ptr<NorvoProfile> m_profile;
-    CliProcess m_bob;
-    Deployment m_savedDeployment;
+    FrameLoginSession m_session;
+    std::unique_ptr<frmMain>& m_frame = m_session.frame;
+    std::shared_ptr<NorvoProfile>& m_profile = m_session.profile;
+    CliProcess& m_bob = m_session.second;
     ModalHandler m_modal;
 
-    frmChn* lobby() const {
-        QMdiSubWindow* sub = m_frame->subWindow(QStringLiteral("C Lobby"));
-        return sub ? qobject_cast<frmChn*>(sub->widget()) : nullptr;
-    }
-    QStringList lines() const {
-        frmChn* w = lobby();
-        if (!w)
-            return {};
-        w->display().flush();
-        QStringList out;
-        for (int i = 0; i < w->display().lineCount(); ++i)
-            out << w->display().lineText(i);
-        return out;
-    }
+    frmChn* lobby() const { return m_session.child<frmChn>(QStringLiteral("C Lobby")); }
+    QStringList lines() const { return FrameLoginSession::shownLines(lobby()); }
     int linesWith(const QString& part) const { return int(lines().filter(part).size()); }
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void cleanupTestCase() { m_session.stop(); }
     void okReachesTheOpenChannel();
 };
 
 void TstOptionsEndToEnd::initTestCase() {
-    QVERIFY2(m_server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000),
-             qPrintable(m_server.error));
-    m_savedDeployment = Deployment::current();
-    Deployment d = m_savedDeployment;
-    d.germanWebHost = m_server.web;
-    d.makerHost = m_server.maker;
-    Deployment::setCurrent(d);
-
-    m_frame = std::make_unique<frmMain>(m_dir.path() + QStringLiteral("/anna"), &m_factory, nullptr, false);
-    QVERIFY(m_frame->Load());
-    m_frame->resize(1000, 700);
-    m_frame->show();
-    m_profile = m_frame->App().NewProfile();
-    QVERIFY(m_profile->Initialize(QStringLiteral("Anna"), QString()));
-    m_profile->ShowFriends = false;
-    m_profile->ShowChannelList = false;
-    m_profile->Save();
-    m_frame->App().AddProfile(m_profile);
-    m_frame->App().SetCurrentProfile(m_profile);
-
-    NorvoEngine& e = m_frame->Norvo();
-    QVERIFY(e.Initialize(QStringLiteral("Anna"), QStringLiteral("anna"), QStringLiteral("127.0.0.1"),
-                         m_server.web, m_server.chat, QString(), QString()));
-    QSignalSpy status(&e, &NorvoEngine::evStatusMsg); // shown when the login does not succeed
-    const auto statusLines = [&status] {
-        QStringList out;
-        for (const QList<QVariant>& args : std::as_const(status))
-            out << args.at(0).toString();
-        return out.join(u'\n');
-    };
-    m_frame->SetControlState(1);
-    e.Connect(false);
-    QTRY_VERIFY2_WITH_TIMEOUT(m_frame->ControlState() == 3, qPrintable(statusLines()), 15000);
-
-    QVERIFY(m_bob.start(QStringLiteral(NORVO_BIN_DIR "/norvo-cli"),
-                        {"--data-dir", m_dir.path() + "/bob", "--maker-host", m_server.maker}));
-    QCOMPARE(m_bob
-                 .call(QStringLiteral("Initialize"),
-                       {"Bob", "bob", "127.0.0.1", m_server.web, m_server.chat, "", ""})
-                 .value("result"),
-             QJsonValue(true));
-    m_bob.call(QStringLiteral("Connect"), {false});
-    QVERIFY(m_bob.waitForEvent(
-        QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, 15000));
-}
-
-void TstOptionsEndToEnd::cleanupTestCase() {
-    m_bob.call(QStringLiteral("quit"), {}, 2000);
-    if (m_frame) {
-        m_frame->close();
-        m_frame.reset();
-    }
-    m_server.stop();
-    Deployment::setCurrent(m_savedDeployment);
+    QVERIFY2(m_session.start(QStringLiteral("Anna"), QStringLiteral("anna"), &m_factory, nullptr,
+                             [](NorvoProfile& p) { p.Save(); }),
+             qPrintable(m_session.error));
+    QVERIFY2(m_session.startSecond(QStringLiteral("Bob"), QStringLiteral("bob")),
+             qPrintable(m_session.error));
 }
 
 void TstOptionsEndToEnd::okReachesTheOpenChannel() {
