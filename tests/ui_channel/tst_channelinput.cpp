@@ -1,3 +1,4 @@
+#include "common/actiontext.h"
 #include "ui/channel/channelinput.h"
 #include "ui/channel/userlistmodel.h"
 
@@ -17,16 +18,8 @@ const char* kindName(ChannelAction::Kind k) {
     return names[k];
 }
 
-// "Kind(arg|arg;type)" per action, joined by " ".
 QString describe(const QList<ChannelAction>& actions) {
-    QStringList out;
-    for (const ChannelAction& a : actions) {
-        QString s = QLatin1String(kindName(a.kind)) + "(" + a.args.join('|');
-        if (a.type)
-            s += ";" + QString::number(a.type);
-        out << s + ")";
-    }
-    return out.join(' ');
+    return describeActions(actions, kindName);
 }
 
 KeyedList<NorvoButtonSet> buttonSets() {

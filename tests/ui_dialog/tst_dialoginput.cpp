@@ -1,5 +1,6 @@
 // The dialog's window-free rules: what a sent line becomes, how messages and notices show, the
 // word counts, the menu's enabling and the away text with its timers on a fake clock.
+#include "common/actiontext.h"
 #include "platform/testing/fakeplatform.h"
 #include "ui/dialog/awaystate.h"
 #include "ui/dialog/dialoginput.h"
@@ -15,16 +16,8 @@ const char* kindName(DialogAction::Kind k) {
     return names[k];
 }
 
-// "Kind(arg|arg;type)" per action, joined by " ".
 QString describe(const QList<DialogAction>& actions) {
-    QStringList out;
-    for (const DialogAction& a : actions) {
-        QString s = QLatin1String(kindName(a.kind)) + "(" + a.args.join('|');
-        if (a.type)
-            s += ";" + QString::number(a.type);
-        out << s + ")";
-    }
-    return out.join(' ');
+    return describeActions(actions, kindName);
 }
 
 DialogInputContext context() {
