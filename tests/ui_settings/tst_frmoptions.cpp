@@ -560,6 +560,25 @@ void TestFrmOptions::ruleToggleActsWithoutApply() {
     QVERIFY(!r->rules().at(0).Enabled);
     clickTreeRow(r->lstRules, 0);
     QVERIFY(f.profile->Rules.at(0).Enabled);
+
+    // Removed from the working list and replaced by a new rule that takes the free name R0: the
+    // new rule is not the profile's, so switching it leaves the profile's mute rule alone.
+    r->lstRules->setCurrentItem(r->lstRules->topLevelItem(0));
+    QTest::mouseClick(r->cmdRemove, Qt::LeftButton);
+    QTest::keyClicks(r->txtParam, QStringLiteral("Hallo"));
+    QTest::mouseClick(r->cmdAdd, Qt::LeftButton);
+    QCOMPARE(r->rules().keys(), QStringList({"R0"}));
+    clickTreeRow(r->lstRules, 0);
+    clickTreeRow(r->lstRules, 0);
+    QVERIFY(!r->rules().at(0).Enabled);
+    QCOMPARE(f.profile->Rules.at(0).Action(), int(NorvoRule::MuteUser));
+    QVERIFY2(f.profile->Rules.at(0).Enabled, "the new rule's switch reached the profile's rule of that name");
+    // Once applied, the working list holds the profile's rules again.
+    QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+    QCOMPARE(f.profile->Rules.at(0).Action(), int(NorvoRule::Greet));
+    QVERIFY(!f.profile->Rules.at(0).Enabled);
+    clickTreeRow(r->lstRules, 0); // the row clicked last: switches at once
+    QVERIFY(f.profile->Rules.at(0).Enabled);
 }
 
 void TestFrmOptions::schemesInWindow() {

@@ -98,18 +98,26 @@ void RulesPage::actionChosen() {
 void RulesPage::load(const std::shared_ptr<NorvoProfile>& profile) {
     m_profile = profile;
     m_rules = profile ? profile->Rules : KeyedList<NorvoRule>();
+    m_inProfile.clear();
+    for (const auto& e : m_rules)
+        m_inProfile.insert(KeyedList<NorvoRule>::fold(e.key));
     chkApplyRules->setChecked(profile && profile->ApplyRules);
     chkAntiFlood->setChecked(profile && profile->AntiFlood);
     m_lastRow = -1;
     refill();
 }
 
-void RulesPage::store(NorvoProfile& profile) const {
+void RulesPage::store(NorvoProfile& profile) {
     profile.ApplyRules = chkApplyRules->isChecked();
     profile.AntiFlood = chkAntiFlood->isChecked();
     profile.Rules.clear();
     for (const auto& e : m_rules)
         profile.Rules.add(e.value.Name(), e.value);
+    if (&profile == m_profile.get()) {
+        m_inProfile.clear();
+        for (const auto& e : m_rules)
+            m_inProfile.insert(KeyedList<NorvoRule>::fold(e.key));
+    }
 }
 
 void RulesPage::refill() {
@@ -142,8 +150,11 @@ void RulesPage::addRule() {
 void RulesPage::removeRule() {
     QTreeWidgetItem* item = lstRules->currentItem();
     const int row = item ? lstRules->indexOfTopLevelItem(item) : -1;
-    if (row < 0 || !m_rules.removeAt(row))
+    if (row < 0 || row >= m_rules.count())
         return;
+    const QString key = m_rules.entryAt(row).key;
+    m_rules.remove(key);
+    m_inProfile.remove(KeyedList<NorvoRule>::fold(key));
     refill();
     if (m_rules.isEmpty())
         chkApplyRules->setChecked(false);
@@ -162,7 +173,7 @@ void RulesPage::rowClicked(QTreeWidgetItem* item) {
     if (m_icons)
         item->setIcon(0, m_icons(rule.Enabled ? options::CheckedIcon : options::UncheckedIcon));
     // The switch acts at once, also without applying: the profile's own rule follows.
-    if (m_profile) {
+    if (m_profile && m_inProfile.contains(KeyedList<NorvoRule>::fold(rule.Name()))) {
         if (NorvoRule* own = m_profile->Rules.find(rule.Name())) {
             own->Enabled = rule.Enabled;
             emit ruleToggled();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <QIcon>
+#include <QSet>
 #include <QWidget>
 
 class QCheckBox;
@@ -24,8 +25,9 @@ public:
     explicit RulesPage(std::function<QIcon(int)> icons, QWidget* parent = nullptr);
 
     void load(const std::shared_ptr<NorvoProfile>& profile);
-    // ApplyRules, AntiFlood and the rules of the working list, under their names.
-    void store(NorvoProfile& profile) const;
+    // ApplyRules, AntiFlood and the rules of the working list, under their names. The working
+    // rules are then the profile's own.
+    void store(NorvoProfile& profile);
     const KeyedList<NorvoRule>& rules() const { return m_rules; }
 
     QCheckBox* chkApplyRules;
@@ -52,5 +54,8 @@ private:
     std::function<QIcon(int)> m_icons;
     std::shared_ptr<NorvoProfile> m_profile;
     KeyedList<NorvoRule> m_rules;
+    // Folded names of the working rules that stand for the profile's rule of that name; a rule
+    // added here is not among them until applied, even when it takes a removed rule's name.
+    QSet<QString> m_inProfile;
     int m_lastRow = -1;
 };
