@@ -37,6 +37,7 @@ class TestOptionParts : public QObject {
 private slots:
     void tableRows_data();
     void tableRows();
+    void everyRowAsListed();
     void everyCheckItemEditsItsOwnField();
     void textItemsRoundTrip();
     void choiceItemsMoveDiaReject();
@@ -85,6 +86,108 @@ void TestOptionParts::tableRows() {
     QCOMPARE(i.data(OptionListModel::LabelRole).toString(), caption);
     QCOMPARE(i.data(OptionListModel::IndentRole).toInt(), indent);
     QCOMPARE(i.data(OptionListModel::IconRole).toInt(), icon);
+}
+
+void TestOptionParts::everyRowAsListed() {
+    // The whole list as the user sees it, each row with the profile field it edits: a caption
+    // wired to its neighbour's field would pass every test that only counts fields.
+    using P = NorvoProfile;
+    constexpr ItemKind H = ItemKind::Header, C = ItemKind::Check, O = ItemKind::Choice, T = ItemKind::Text;
+    struct Row {
+        ItemKind kind;
+        const char16_t* caption;
+        int indent;
+        int icon; // headers
+        bool P::*flag = nullptr;
+        QString P::*text = nullptr;
+    };
+    const Row rows[] = {
+        {H, u"Channel", 0, 4},
+        {C, u"Join/Leave anzeigen", 1, 0, &P::ShowJoinLeave},
+        {C, u"Button-Nachrichten ignorieren", 1, 0, &P::HideButtonMsgs},
+        {C, u"Join/Leave-Auto-Nachrichten anzeigen", 1, 0, &P::ShowJLAutoMsgs},
+        {C, u"Verwarnungen immer anzeigen", 1, 0, &P::ShowAllWarnMsgs},
+        {H, u"Dialog", 0, 5},
+        {C, u"Neue Dialoge im Hintergrund lassen", 1, 0, &P::DiaDontPop},
+        {H, u"Dialoge ablehnen", 1, 49},
+        {O, u"Alle Dialoge annehmen", 2, 0},
+        {O, u"Neue Dialoge ablehnen", 2, 0},
+        {O, u"Nur von Freunden annehmen", 2, 0},
+        {O, u"Nur Freunde und Channel annehmen", 2, 0},
+        {C, u"Dialoge von unregistrierten Benutzern ablehnen", 1, 0, &P::DiaRejectUnreg},
+        {C, u"Anzahl der Dialoge begrenzen", 1, 0, &P::RejectMax},
+        {T, u"Maximale Anzahl: ", 2, 0}, // MaxDias, a number
+        {C, u"Ablehnungsnachricht aktivieren", 1, 0, &P::SendDiaRejectMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::DiaRejectMsg},
+        {H, u"Auto-Nachrichten", 0, 6},
+        {C, u"Join-Nachricht aktivieren", 1, 0, &P::ChnSendJoinAutoMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::ChnJoinAutoMsg},
+        {C, u"Leave-Nachricht aktivieren", 1, 0, &P::ChnSendLeaveAutoMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::ChnLeaveAutoMsg},
+        {T, u"Verwarnung: ", 1, 0, nullptr, &P::Warning},
+        {T, u"Now Playing: ", 1, 0, nullptr, &P::NowPlayingMsg},
+        {H, u"Away-Modus", 0, 40},
+        {C, u"Dialog Away", 1, 0, &P::SendAwayMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::AwayMsg},
+        {C, u"Dialog Re", 1, 0, &P::SendReMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::ReMsg},
+        {C, u"Channel Away", 1, 0, &P::SendAwayChnMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::AwayChnMsg},
+        {C, u"Channel Re", 1, 0, &P::SendReChnMsg},
+        {T, u"Nachricht: ", 2, 0, nullptr, &P::ReChnMsg},
+        {H, u"Freundesliste", 0, 38},
+        {C, u"Freundesliste andocken", 1, 0, &P::DockFriends},
+        {C, u"Freundesliste nach Login anzeigen", 1, 0, &P::ShowFriends},
+        {C, u"Freunde nach Onlinestatus sortieren", 1, 0, &P::SortFriends},
+        {C, u"Nur Online-Freunde anzeigen", 1, 0, &P::OnlineFriends},
+        {C, u"Nachricht, wenn Freund online kommt", 1, 0, &P::NotifyOnFriend},
+        {H, u"Channelliste", 0, 36},
+        {C, u"Channelliste nach Login anzeigen", 1, 0, &P::ShowChannelList},
+        {H, u"Auto-Logging", 0, 85},
+        {C, u"Channels aufzeichnen", 1, 0, &P::ChnAutoLog},
+        {C, u"Dialoge aufzeichnen", 1, 0, &P::DiaAutoLog},
+        {C, u"Autologs als HTML speichern", 1, 0, &P::HTMLAutoLog},
+        {H, u"Client", 0, 1},
+        {C, u"Ereignisse in Task-Leiste anzeigen", 1, 0, &P::NotifyFlash},
+        {C, u"Session beim Logout geöffnet lassen", 1, 0, &P::KeepSID},
+        {C, u"Host bei Netz bestimmen anzeigen", 1, 0, &P::FullTracedHost},
+        {C, u"Standardschrift in Benutzerlisten verwenden", 1, 0, &P::NoListFonts},
+        {C, u"Spiele zulassen", 1, 0, &P::AllowGames},
+        {C, u"Chat-Puffer begrenzen (empfohlen)", 1, 0, &P::LimitText},
+        {C, u"Klänge bei Ereignissen abspielen", 1, 0, &P::PlaySounds},
+    };
+    QCOMPARE(options::ItemCount(), int(std::size(rows)));
+    int choice = 0;
+    for (int i = 0; i < options::ItemCount(); ++i) {
+        const Row& want = rows[i];
+        const options::OptionSpec& got = options::Item(i);
+        const QByteArray at = QByteArray::number(i) + ' ' + QString::fromUtf16(want.caption).toUtf8();
+        QVERIFY2(got.kind == want.kind, at.constData());
+        QVERIFY2(QString::fromUtf16(got.caption) == QString::fromUtf16(want.caption), at.constData());
+        QVERIFY2(got.indent == want.indent, at.constData());
+        if (want.kind == H)
+            QVERIFY2(got.icon == want.icon, at.constData());
+        if (want.kind == C)
+            QVERIFY2(got.flag == want.flag, at.constData());
+        if (want.kind == O)
+            QVERIFY2(got.choice == choice++, at.constData());
+        if (want.kind == T) {
+            // The row's value lands in its field and nowhere else.
+            OptionListModel m;
+            const NorvoProfile base = newProfile();
+            m.load(base);
+            m.setValue(i, QStringLiteral("42"));
+            NorvoProfile out = base;
+            m.store(out);
+            if (want.text) {
+                QVERIFY2(out.*want.text == u"42", at.constData());
+                QVERIFY2(out.MaxDias == base.MaxDias, at.constData());
+            } else {
+                QVERIFY2(out.MaxDias == 42, at.constData());
+            }
+        }
+    }
+    QCOMPARE(choice, 4);
 }
 
 void TestOptionParts::everyCheckItemEditsItsOwnField() {
