@@ -626,6 +626,9 @@ void TestFrmOptions::sessionEndWhileModalOpen_data() {
     QTest::newRow("colour chooser") << 1 << "colour";
     QTest::newRow("name colour chooser") << 3 << "name colour";
     QTest::newRow("word colour chooser") << 3 << "word colour";
+    QTest::newRow("rule without parameter") << 4 << "add rule";
+    QTest::newRow("set without name") << 2 << "save set";
+    QTest::newRow("OK, set without name") << 2 << "ok";
 }
 
 void TestFrmOptions::sessionEndWhileModalOpen() {
@@ -652,7 +655,14 @@ void TestFrmOptions::sessionEndWhileModalOpen() {
                                             {"delete set", w->buttonSets->cmdDelete},
                                             {"font", w->lblFontSample},
                                             {"colour", w->lblColor},
-                                            {"name colour", w->highlights->lblLoginColor}};
+                                            {"name colour", w->highlights->lblLoginColor},
+                                            {"add rule", w->rules->cmdAdd},
+                                            {"save set", w->buttonSets->cmdSave},
+                                            {"ok", w->cmdOK}};
+    if (control == u"save set" || control == u"ok") {
+        QTest::mouseClick(w->buttonSets->cmdNew, Qt::LeftButton);
+        QTest::keyClicks(w->buttonSets->txtCaption[0], QStringLiteral("X"));
+    }
     if (control == u"word colour") {
         QListWidget* list = w->highlights->lstHighWords;
         doubleClick(list, 0);
