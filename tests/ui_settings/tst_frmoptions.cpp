@@ -122,6 +122,7 @@ private slots:
     void inlineEditor_data();
     void inlineEditor();
     void inlineEditorReopenDelay();
+    void inlineEditorTakesTextOnFocusLoss();
     void choiceMovesDiaReject();
     void buttonSetSavedUnderNewNameAndDeleted();
     void emptyButtonSetNameRefused();
@@ -270,6 +271,31 @@ void TestFrmOptions::inlineEditorReopenDelay() {
     f.platform.advance(200);
     clickRow(w->odcOpts, 16);
     QVERIFY(openEditor(w->odcOpts));
+}
+
+void TestFrmOptions::inlineEditorTakesTextOnFocusLoss() {
+    Fixture f;
+    frmOptions* w = f.open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    OptionListModel* m = w->optionModel();
+    w->odcOpts->scrollTo(m->index(22));
+    clickRow(w->odcOpts, 22); // "Verwarnung: "
+    clickRow(w->odcOpts, 22);
+    QLineEdit* edit = openEditor(w->odcOpts);
+    QVERIFY(edit);
+    QVERIFY(QTest::qWaitFor([edit] { return edit->hasFocus(); }));
+    QTest::keyClicks(edit, QStringLiteral("Bitte freundlich bleiben"));
+    // A click on another row takes the focus away: the text is the value, and the click only
+    // selects that row.
+    const bool before = m->checked(20);
+    clickRow(w->odcOpts, 20);
+    QVERIFY(QTest::qWaitFor([w] { return !openEditor(w->odcOpts); }));
+    QCOMPARE(m->index(22).data().toString(), QStringLiteral("Verwarnung: Bitte freundlich bleiben"));
+    QCOMPARE(m->checked(20), before);
+    QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+    QCOMPARE(f.profile->Warning, QStringLiteral("Bitte freundlich bleiben"));
+    QCOMPARE(f.fromDisk()->Warning, QStringLiteral("Bitte freundlich bleiben"));
 }
 
 void TestFrmOptions::choiceMovesDiaReject() {
@@ -438,20 +464,24 @@ void TestFrmOptions::highlightUserAddedTwice() {
 
 void TestFrmOptions::highlightRemoveUnticks() {
     Fixture f;
-    f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("zebra"), 0x0000FF});
+    f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("Zebra"), 0x0000FF});
+    f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("birne"), 0xFF0000});
     f.profile->AddHighlight(1, NorvoHighlight{QStringLiteral("apfel"), 0x00FF00});
     f.profile->HighWordsEnabled = true;
     frmOptions* w = f.open();
     HighlightPage* h = w->highlights;
     w->tabOptions->setCurrentWidget(h);
-    // Sorted, each in its colour.
-    QCOMPARE(h->lstHighWords->item(0)->text(), QStringLiteral("apfel"));
-    QCOMPARE(h->lstHighWords->item(1)->foreground().color(), QColor(0xFF, 0, 0));
+    // Sorted regardless of letter case, each in its colour.
+    QStringList shown;
+    for (int i = 0; i < h->lstHighWords->count(); ++i)
+        shown << h->lstHighWords->item(i)->text();
+    QCOMPARE(shown, QStringList({"apfel", "birne", "Zebra"}));
+    QCOMPARE(h->lstHighWords->item(2)->foreground().color(), QColor(0xFF, 0, 0));
     QVERIFY(h->chkHighWords->isChecked());
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         h->lstHighWords->setCurrentRow(0);
         QTest::mouseClick(h->cmdRemoveWord, Qt::LeftButton);
-        QCOMPARE(h->chkHighWords->isChecked(), i == 0);
+        QCOMPARE(h->chkHighWords->isChecked(), i < 2);
     }
     QTest::mouseClick(w->cmdApply, Qt::LeftButton);
     QVERIFY(f.profile->HighWords.isEmpty());

@@ -18,6 +18,15 @@ namespace {
 
 constexpr int ColourRole = Qt::UserRole + 1;
 
+// The lists sort as the profile keys them: regardless of letter case.
+class HighlightItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
 QListWidget* newList(QWidget* parent) {
     auto* list = new QListWidget(parent);
     list->setSortingEnabled(true);
@@ -98,7 +107,7 @@ void HighlightPage::setEntry(QListWidgetItem* item, quint32 colour) {
 void HighlightPage::fill(QListWidget* list, const KeyedList<NorvoHighlight>& entries) {
     list->clear();
     for (const auto& e : entries) {
-        auto* item = new QListWidgetItem(e.value.Pattern, list);
+        auto* item = new HighlightItem(e.value.Pattern, list);
         setEntry(item, e.value.Color);
     }
 }
@@ -154,7 +163,7 @@ void HighlightPage::add(int eMode) {
         setEntry(same.first(), colour);
         return;
     }
-    setEntry(new QListWidgetItem(text, list), colour);
+    setEntry(new HighlightItem(text, list), colour);
     (eMode == 2 ? chkHighUsers : chkHighWords)->setChecked(true);
 }
 
