@@ -505,6 +505,16 @@ void TestFrmOptions::highlightRecolouredByDoubleClick() {
     QVERIFY2(chooserSeen, "the chooser did not start from the entry's colour");
     QTest::mouseClick(w->cmdApply, Qt::LeftButton);
     QCOMPARE(f.profile->HighWords.at(0).Color, 0x302010u);
+
+    // The own nickname's swatch: the chosen colour is shown and taken over.
+    f.modal.on<QColorDialog>([](QColorDialog* d) {
+        d->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
+        d->accept();
+    });
+    QTest::mouseClick(w->highlights->lblLoginColor, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(QTest::qWaitFor([w] { return w->highlights->lblLoginColor->colour() == 0xCCBBAAu; }));
+    QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+    QCOMPARE(f.profile->HighLoginColor(), 0xCCBBAAu);
 }
 
 void TestFrmOptions::greetingRuleNeedsParameter() {
@@ -627,6 +637,24 @@ void TestFrmOptions::schemesInWindow() {
     QCOMPARE(w->cboColors->itemData(23).toUInt(), 0x222222u);
     w->cboColors->setCurrentIndex(23);
     QCOMPARE(w->lblColor->colour(), 0x222222u);
+
+    // The swatch opens the chooser with the entry's colour; the choice becomes the entry's value.
+    w->cboColors->setCurrentIndex(16); // " Channel: Hintergrund"
+    QColor startedWith;
+    f.modal.on<QColorDialog>([&](QColorDialog* d) {
+        startedWith = d->currentColor();
+        d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        d->accept();
+    });
+    QTest::mouseClick(w->lblColor, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY2(QTest::qWaitFor([w] { return w->lblColor->colour() == 0x563412u; }),
+             qPrintable(f.modal.seen.join(u'\n')));
+    QCOMPARE(startedWith, ProfileQColor(NorvoProfile::DefaultColor(17)));
+    QCOMPARE(w->cboColors->itemData(16).toUInt(), 0x563412u);
+    QTest::mouseClick(w->cmdApply, Qt::LeftButton);
+    QCOMPARE(f.profile->Color(17), 0x563412u);
+    QCOMPARE(f.profile->Color(5), NorvoProfile::DefaultColor(5));
+    QCOMPARE(f.fromDisk()->Color(17), 0x563412u);
 }
 
 void TestFrmOptions::cancelAndCloseBox() {
