@@ -7,6 +7,7 @@
 #include "platform/testing/fakeplatform.h"
 #include "ui/channel/frmchn.h"
 #include "ui/dialog/frmdia.h"
+#include "ui/lists/frmfriends.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/buttonsetpage.h"
 #include "ui/settings/frmoptions.h"
@@ -38,13 +39,16 @@
 
 namespace {
 
-// The windows of the client that the options test needs: channel and dialog windows and the
-// options.
+// The windows of the client that the options test needs: channel, dialog and friends windows
+// and the options.
 class Windows : public WindowFactory {
 public:
     Platform* platform = nullptr;
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
     DialogWindow* createDialogWindow() override { return new frmDia(); }
+    FriendsWindow* createFriendsWindow(QWidget* owner) override {
+        return new frmFriends(MainFrame::instance(), owner);
+    }
     OptionsWindow* createOptionsWindow(QWidget* owner) override {
         return new frmOptions(MainFrame::instance(), owner, platform);
     }
@@ -749,6 +753,10 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
     QVERIFY(chn && dia);
     QCOMPARE(chn->display().lineLimit(), 500);
     QCOMPARE(dia->display().lineLimit(), 500);
+    f.frame.ToolbarClick(QStringLiteral("friends"));
+    auto* friends = f.frame.findChild<frmFriends*>();
+    QVERIFY(friends);
+    QVERIFY(f.frame.Norvo().AutoJoinMsg().isEmpty());
 
     frmOptions* w = f.open();
     // Chat font through the font chooser.
@@ -765,10 +773,12 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
              qPrintable(w->lblFontSample->text()));
     // Colours: Royal (chat background 17 becomes EFEFEF, text 6 becomes 000000).
     QTest::mouseClick(w->cmdSchemeRoyal, Qt::LeftButton);
-    // LimitText off.
+    // LimitText off, the join message on.
     w->tabOptions->setCurrentIndex(0);
-    w->odcOpts->setCurrentIndex(w->optionModel()->index(51));
-    QTest::keyClick(w->odcOpts, Qt::Key_Space);
+    for (int row : {51, 18}) {
+        w->odcOpts->setCurrentIndex(w->optionModel()->index(row));
+        QTest::keyClick(w->odcOpts, Qt::Key_Space);
+    }
     QPointer<frmOptions> guard(w);
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !guard; }));
@@ -792,6 +802,12 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
     QCOMPARE(diaChat->font().pointSize(), 14);
     QVERIFY2(diaChat->styleSheet().contains(QStringLiteral("#efefef")), qPrintable(diaChat->styleSheet()));
     QCOMPARE(dia->display().lineLimit(), 0);
+
+    // The friends list (background 21 E0E8F0) and the engine's join message.
+    QVERIFY2(friends->odcFriends->styleSheet().contains(QStringLiteral("#e0e8f0")),
+             qPrintable(friends->odcFriends->styleSheet()));
+    QCOMPARE(f.frame.Norvo().AutoJoinMsg(), f.profile->ChnJoinAutoMsg);
+    QVERIFY(!f.profile->ChnJoinAutoMsg.isEmpty());
 }
 
 QTEST_MAIN(TestFrmOptions)
