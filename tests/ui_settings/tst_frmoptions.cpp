@@ -274,7 +274,16 @@ void TestFrmOptions::inlineEditorReopenDelay() {
     QVERIFY(!openEditor(w->odcOpts));
     f.platform.advance(200);
     clickRow(w->odcOpts, 16);
-    QVERIFY(openEditor(w->odcOpts));
+    QLineEdit* again = openEditor(w->odcOpts);
+    QVERIFY(again);
+    // Escape in the box drops what was typed there; it is not the window's "Abbrechen".
+    QTest::keyClicks(again, QStringLiteral("verworfen"));
+    QPointer<frmOptions> guard(w);
+    QTest::keyClick(again, Qt::Key_Escape);
+    QVERIFY(QTest::qWaitFor([w] { return !openEditor(w->odcOpts); }));
+    QCoreApplication::processEvents();
+    QVERIFY(guard && guard->isVisible());
+    QCOMPARE(w->optionModel()->value(16), QStringLiteral("Keine Zeit"));
 }
 
 void TestFrmOptions::inlineEditorTakesTextOnFocusLoss() {
