@@ -48,10 +48,7 @@ frmOptions::frmOptions(MainFrame* frame, QWidget* owner, Platform* platform)
     tabOptions->addTab(highlights, QStringLiteral("Hervorhebung"));
     rules = new RulesPage([this](int icon) { return m_frame ? m_frame->App().Icon(icon) : QIcon(); }, this);
     tabOptions->addTab(rules, QStringLiteral("Operator-Tools"));
-    connect(rules, &RulesPage::ruleToggled, this, [this] {
-        if (m_frame)
-            m_frame->UpdateSettings();
-    });
+    connect(rules, &RulesPage::ruleToggled, this, &frmOptions::updateOpenWindows);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
@@ -280,12 +277,18 @@ bool frmOptions::Apply() {
     } catch (const NorvoError&) {
         // Not initialised: nothing to write; the settings stay in memory.
     }
+    updateOpenWindows();
+    return true;
+}
+
+void frmOptions::updateOpenWindows() {
+    if (!m_frame)
+        return;
     try {
         m_frame->UpdateSettings();
     } catch (const NorvoError&) {
         // A window that cannot take the settings keeps its old ones.
     }
-    return true;
 }
 
 void frmOptions::ok() {

@@ -70,6 +70,8 @@ private:
     void applyScheme(int scheme);
     void pickFont();
     void showFont(const NorvoFont& font);
+    // The frame passes the profile's settings to every open window.
+    void updateOpenWindows();
     void ok();
     void cancel();
     qint64 tickCount() const;
