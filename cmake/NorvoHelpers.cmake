@@ -73,3 +73,9 @@ function(norvo_add_fuzzer name)
     set_tests_properties(replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
+
+# norvo_program(<target>): one of the installed programs; it reports the project's version.
+function(norvo_program target)
+  target_compile_definitions(${target} PRIVATE NORVO_VERSION="${PROJECT_VERSION}")
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()

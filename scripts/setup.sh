@@ -6,10 +6,11 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-translations-l10n
-  libqt6svg6 qtkeychain-qt6-dev zlib1g-dev
+  libqt6svg6 qt6-svg-dev qtkeychain-qt6-dev zlib1g-dev
   clang-14 libclang-rt-14-dev clang-format
   xvfb xauth x11-utils openbox imagemagick
   nginx-light python3 sox dbus
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

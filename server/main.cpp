@@ -1,6 +1,9 @@
 // norvo-localserver: a self-contained community server for development, demos and tests.
 #include "server/config.h"
 #include "server/localserver.h"
+#include "support/commandline.h"
+
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,13 +12,14 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvo-localserver"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NORVO_VERSION));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Local Norvo community server: web API, maker host, chat "
                                                "ports and an admin port, all on 127.0.0.1."));
-    p.addHelpOption();
+    commandline::AddStandardOptions(p);
     const QCommandLineOption configOpt(QStringLiteral("config"), QStringLiteral("JSON configuration file."),
                                        QStringLiteral("file"));
     const QCommandLineOption baseOpt(
@@ -36,7 +40,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption verboseOpt(QStringLiteral("verbose"),
                                         QStringLiteral("Log logins, logouts and web requests to stdout."));
     p.addOptions({configOpt, baseOpt, webOpt, makerOpt, chatOpt, adminOpt, dumpOpt, verboseOpt});
-    p.process(app);
+    if (const std::optional<int> rc = commandline::Process(p, QCoreApplication::arguments()))
+        return *rc;
 
     ServerConfig config = demoConfig();
     if (p.isSet(configOpt)) {

@@ -5,8 +5,10 @@
 #include "app/norvoapplication.h"
 #include "engine/norvoengine.h"
 #include "http/httpuseragent.h"
+#include "support/commandline.h"
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -23,23 +25,19 @@ constexpr qsizetype MaxLine = 1024 * 1024;
 int main(int argc, char* argv[]) {
     QCoreApplication qapp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvo-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NORVO_VERSION));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The Norvo chat engine driven by JSON lines."));
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral(
+        "The Norvo chat engine driven by JSON lines on stdin and stdout (docs/norvo-cli.md)."));
+    commandline::AddStandardOptions(parser);
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("The application folder."),
                                      QStringLiteral("DIR"));
     const QCommandLineOption makerHost(QStringLiteral("maker-host"), QStringLiteral("The maker's web host."),
                                        QStringLiteral("HOST[:PORT]"));
     parser.addOption(dataDir);
     parser.addOption(makerHost);
-    if (!parser.parse(QCoreApplication::arguments())) {
-        std::fprintf(stderr, "norvo-cli: %s\n", qPrintable(parser.errorText()));
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        std::fprintf(stderr, "%s", qPrintable(parser.helpText()));
-        return 0;
-    }
+    if (const std::optional<int> rc = commandline::Process(parser, QCoreApplication::arguments()))
+        return *rc;
 
     NorvoApplication app(parser.value(dataDir));
     app.SetSecretStore(nullptr); // a scripted client never asks a keyring

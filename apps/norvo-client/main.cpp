@@ -11,10 +11,18 @@
 #include "ui/settings/frmlogin.h"
 #include "ui/settings/frmoptions.h"
 
+#include "app/norvoapplication.h"
+#include "support/commandline.h"
+#include "support/deployment.h"
+
+#include <cstdio>
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -39,9 +47,13 @@ public:
     FriendsWindow* createFriendsWindow(QWidget* owner) override {
         return new frmFriends(MainFrame::instance(), owner);
     }
-    UsersWindow* createUsersWindow(QWidget* owner) override { return new frmUsers(MainFrame::instance(), owner); }
+    UsersWindow* createUsersWindow(QWidget* owner) override {
+        return new frmUsers(MainFrame::instance(), owner);
+    }
     DialogWindow* createDialogWindow() override { return new frmDia(); }
-    AwayWindow* createAwayWindow(QWidget* owner) override { return new frmAway(MainFrame::instance(), owner); }
+    AwayWindow* createAwayWindow(QWidget* owner) override {
+        return new frmAway(MainFrame::instance(), owner);
+    }
     OptionsWindow* createOptionsWindow(QWidget* owner) override {
         return new frmOptions(MainFrame::instance(), owner);
     }
@@ -95,29 +107,55 @@ void takeScreenshots(frmMain& frame, const QString& folder, const QString& accou
     save(frame.subWindow(QStringLiteral("I status")), folder, QStringLiteral("status.png"));
 }
 
+// The answer to --paths: where this run keeps its files and finds the shipped ones.
+QString ClientPaths(const QString& dataDir) {
+    const NorvoApplication app(dataDir);
+    const QString deployment = Deployment::fileIn(QCoreApplication::applicationDirPath());
+    const QString themes = app.ShippedThemesFolder();
+    return QStringLiteral("data folder: ") + app.Path() + QStringLiteral("\ndeployment settings: ") +
+           (deployment.isEmpty() ? QStringLiteral("built-in defaults") : deployment) +
+           QStringLiteral("\nsound themes: ") +
+           (QFileInfo(themes).isDir() ? themes : QStringLiteral("none found")) + u'\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("norvo-client"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Norvo Client"));
+    QCoreApplication::setApplicationName(QStringLiteral("norvo-client"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NORVO_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("Norvo Client, the desktop chat client."));
-    p.addHelpOption();
+    commandline::AddStandardOptions(p);
     const QCommandLineOption dataOpt(QStringLiteral("data-dir"),
                                      QStringLiteral("Folder for profiles, logs and settings (portable use)."),
                                      QStringLiteral("dir"));
-    p.addOption(dataOpt);
+    const QCommandLineOption pathsOpt(
+        QStringLiteral("paths"), QStringLiteral("Print the folders and files the client uses and exit."));
     const QCommandLineOption shotsOpt(QStringLiteral("screenshots"),
                                       QStringLiteral("Take screenshots into this folder and quit."),
                                       QStringLiteral("dir"));
     const QCommandLineOption accountOpt(QStringLiteral("demo-account"),
                                         QStringLiteral("Account for the screenshot run (nick:password)."),
                                         QStringLiteral("nick:password"), QStringLiteral("Anna:anna"));
-    p.addOption(shotsOpt);
-    p.addOption(accountOpt);
-    p.process(app);
+    p.addOptions({dataOpt, pathsOpt, shotsOpt, accountOpt});
+
+    // The command line is checked before the window system is reached, so that a terminal
+    // without a display answers --help, --version and --paths and refuses a wrong command line.
+    commandline::AcceptWindowSystemOptions(p);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (commandline::Ends(p, arguments) || p.isSet(pathsOpt)) {
+        const QCoreApplication printing(argc, argv);
+        if (const std::optional<int> rc = commandline::Process(p, arguments))
+            return *rc;
+        std::fputs(ClientPaths(p.value(dataOpt)).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Norvo Client"));
 
     // Qt's own buttons and dialogs in German, like the rest of the client.
     QTranslator qtGerman;

@@ -71,7 +71,7 @@ NorvoApplication::NorvoApplication(const QString& dataDir, QObject* parent)
         const QString exeDir = QCoreApplication::applicationDirPath();
         m_shippedThemes = exeDir + QStringLiteral("/themes");
         if (!QFileInfo(m_shippedThemes).isDir())
-            m_shippedThemes = exeDir + QStringLiteral("/../share/norvo-client/themes");
+            m_shippedThemes = QDir::cleanPath(exeDir + QStringLiteral("/../share/norvo-client/themes"));
     }
 
     DefaultProfile = NewProfile();

@@ -81,6 +81,7 @@ public:
     // The shipped sound themes copied into Path()/themes at start-up (default: "themes" beside
     // the executable, else ../share/norvo-client/themes).
     void SetShippedThemesFolder(const QString& folder) { m_shippedThemes = folder; }
+    QString ShippedThemesFolder() const { return m_shippedThemes; }
 
     // Reads global.xml, creates the working folders, loads the profiles, selects the last user.
     void Initialize();

@@ -59,13 +59,18 @@ std::optional<Deployment>& inForce() {
 
 } // namespace
 
-Deployment Deployment::fromProgramFolder(const QString& folder) {
+QString Deployment::fileIn(const QString& folder) {
     const QString candidates[] = {folder + QStringLiteral("/deployment.ini"),
                                   folder + QStringLiteral("/../share/norvo-client/deployment.ini")};
     for (const QString& path : candidates)
         if (QFile::exists(path))
-            return fromFile(path);
-    return Deployment();
+            return QDir::cleanPath(path);
+    return QString();
+}
+
+Deployment Deployment::fromProgramFolder(const QString& folder) {
+    const QString path = fileIn(folder);
+    return path.isEmpty() ? Deployment() : fromFile(path);
 }
 
 namespace {

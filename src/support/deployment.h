@@ -35,6 +35,8 @@ struct Deployment {
     // The settings for programs in `folder`: its deployment.ini, else
     // ../share/norvo-client/deployment.ini, else the built-in defaults.
     static Deployment fromProgramFolder(const QString& folder);
+    // The file fromProgramFolder() reads for `folder`; empty when it finds none.
+    static QString fileIn(const QString& folder);
     // Replaces the settings in force (tests, and programs given a file on their command line).
     static void setCurrent(const Deployment& d);
 };
