@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-translations-l10n
   libqt6svg6 qt6-svg-dev qtkeychain-qt6-dev zlib1g-dev
   clang-14 libclang-rt-14-dev clang-format
-  xvfb xauth x11-utils openbox imagemagick
+  xvfb xauth x11-utils openbox xdotool imagemagick
   nginx-light python3 sox dbus
   desktop-file-utils appstream dpkg-dev
 )

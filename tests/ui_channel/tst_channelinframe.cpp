@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +19,24 @@ namespace {
 class ChannelWindows : public WindowFactory {
 public:
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+};
+
+// Notes that a key was released anywhere in the application.
+class KeyReleaseWatch : public QObject {
+public:
+    explicit KeyReleaseWatch(Qt::Key key) : m_key(key) {}
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == m_key &&
+            !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            seen = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Qt::Key m_key;
 };
 
 constexpr int kDefaultIcon = 4; // the channel window's own icon
@@ -78,8 +97,33 @@ struct Fixture {
                 return bar->tabIcon(i).cacheKey() == frame.App().Icon(icon).cacheKey();
         return false;
     }
-    // A key as the window system delivers it: to the frame's window, the focus widget takes it.
-    void press(Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(frame.windowHandle(), key, mods); }
+    // One press of `key` with `mods` as the window system delivers it; empty when it was delivered,
+    // else why not. On X (the suite's run on Xvfb with a window manager) the X server makes the key
+    // through XTest, as a user's keyboard would, and it reaches whichever window has the X focus;
+    // elsewhere it is handed to the frame's window. Either way the focus widget takes it.
+    QString press(Qt::Key key, Qt::KeyboardModifiers mods) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            QTest::keyClick(frame.windowHandle(), key, mods);
+            return QString();
+        }
+        // Everything the press sets off has run once its release has come in.
+        KeyReleaseWatch release(key);
+        qApp->installEventFilter(&release);
+        QString combo = QKeySequence(key).toString(QKeySequence::PortableText);
+        if (mods & Qt::AltModifier)
+            combo.prepend(QStringLiteral("alt+"));
+        if (mods & Qt::ControlModifier)
+            combo.prepend(QStringLiteral("ctrl+"));
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), combo});
+        if (!xdotool.waitForFinished(10000) || xdotool.exitCode() != 0)
+            return u"xdotool key " + combo + u" failed: " + xdotool.errorString() + u' ' +
+                   QString::fromLocal8Bit(xdotool.readAllStandardError());
+        if (!QTest::qWaitFor([&] { return release.seen; }, 10000))
+            return u"the release of " + combo + u" never reached the client";
+        QCoreApplication::processEvents();
+        return QString();
+    }
 };
 
 } // namespace
@@ -116,9 +160,12 @@ void TstChannelInFrame::broughtUpWindowLosesItsActivityIcon() {
         QTest::mouseClick(const_cast<QTabBar*>(bar), Qt::LeftButton, {}, bar->tabRect(1).center());
     } else if (how == "ctrltab") {
         // One press moves one tab back (past the status log from the first channel), not two.
-        f.press(Qt::Key_Tab, Qt::ControlModifier);
+        const QString pressed = f.press(Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
     } else {
-        f.press(Qt::Key_1, Qt::AltModifier); // Alt+0 is the first tab (the status log)
+        // Alt+0 is the first tab (the status log).
+        const QString pressed = f.press(Qt::Key_1, Qt::AltModifier);
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
     }
     QCOMPARE(f.current(), QString("C A"));
     QTRY_COMPARE_WITH_TIMEOUT(f.active(), QString("C A"), 5000);
@@ -127,8 +174,9 @@ void TstChannelInFrame::broughtUpWindowLosesItsActivityIcon() {
     if (how != "tab") {
         // From A the same key goes on by one again.
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget() != nullptr, true, 5000);
-        f.press(how == "ctrltab" ? Qt::Key_Tab : Qt::Key_2,
-                how == "ctrltab" ? Qt::ControlModifier : Qt::AltModifier);
+        const QString pressed = f.press(how == "ctrltab" ? Qt::Key_Tab : Qt::Key_2,
+                                        how == "ctrltab" ? Qt::ControlModifier : Qt::AltModifier);
+        QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
         QCOMPARE(f.current(), QString("C B"));
         QTRY_COMPARE_WITH_TIMEOUT(f.active(), QString("C B"), 5000);
     }
