@@ -126,6 +126,10 @@ void TstApplication::defaultPlacementIsTheWorkArea() {
     // pixel, whatever the screen's DPI, and then covers exactly the work area.
     const QScreen* screen = QGuiApplication::primaryScreen();
     QVERIFY(screen);
+    // Run once more at 144 DPI (tests/app/CMakeLists.txt), where a conversion at the screen's
+    // DPI would disagree with the frame's; that run must really have the DPI asked for.
+    if (const QByteArray dpi = qgetenv("QT_FONT_DPI"); !dpi.isEmpty())
+        QCOMPARE(screen->logicalDotsPerInchX(), dpi.toDouble());
     auto app = makeApp();
     QCOMPARE(app->FMLeft, 0.0f);
     QCOMPARE(app->FMTop, 0.0f);
