@@ -15,12 +15,14 @@
 #include "ui/lists/frmfriends.h"
 #include "ui/lists/frmusers.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/settings/smalldialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -669,6 +671,44 @@ void TstListsEndToEnd::friendsWindowDiesUnderItsDialogs() {
     emit f->odcFriends->customContextMenuRequested(QPoint(5, 5));
     QVERIFY(!menuKiller.isActive());
     QVERIFY(f.isNull());
+
+    // The request for a new friend and the colour chooser belong to the frame: the window goes
+    // while one is open, the dialog is answered, and nothing happens.
+    const NorvoHighlight* before = profile()->HighUsers.find(QStringLiteral("Bob"));
+    const quint32 colourBefore = before ? before->Color : 0;
+    for (const QString& command : {QStringLiteral("add"), QStringLiteral("color")}) {
+        m_frame->Norvo().GetFriendList();
+        QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
+        f = friendsWin();
+        f->selectNick(QStringLiteral("Bob"));
+        QString shown;
+        QTimer dialogKiller;
+        dialogKiller.setInterval(10);
+        connect(&dialogKiller, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                shown = QString::fromLatin1(dialog->metaObject()->className());
+                delete f.data();
+                if (auto* request = qobject_cast<frmRequest*>(dialog)) {
+                    request->cboFirstString->setEditText(QStringLiteral("Carl"));
+                    request->cmdOK->click();
+                } else if (auto* chooser = qobject_cast<QColorDialog*>(dialog)) {
+                    chooser->setCurrentColor(QColor(0x01, 0x02, 0x03));
+                    chooser->accept();
+                } else {
+                    dialog->accept();
+                }
+                dialogKiller.stop();
+            }
+        });
+        dialogKiller.start();
+        f->Command(command);
+        QVERIFY2(!dialogKiller.isActive(), qPrintable(command));
+        QVERIFY2(!shown.isEmpty(), qPrintable(command));
+        QVERIFY2(f.isNull(), qPrintable(command));
+        QCOMPARE(errors.count(), 0);
+    }
+    const NorvoHighlight* after = profile()->HighUsers.find(QStringLiteral("Bob"));
+    QCOMPARE(after ? after->Color : 0, colourBefore);
 }
 
 void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {

@@ -142,6 +142,7 @@ private slots:
     void cancelAndCloseBox();
     void sessionEndWhileModalOpen_data();
     void sessionEndWhileModalOpen();
+    void sessionEndUnderTheRequestsColourChooser();
     void okSavesAndReachesOpenChannel();
 };
 
@@ -746,6 +747,34 @@ void TestFrmOptions::sessionEndWhileModalOpen() {
     QVERIFY(!guard);
     QVERIFY(f.profile->ButtonSets.contains(QStringLiteral("Standard")));
     QVERIFY(f.profile->HighUsers.isEmpty());
+}
+
+// Two levels down: the highlight request of the options window has its colour chooser open when
+// the session ends. The request and its chooser go with the options window.
+void TestFrmOptions::sessionEndUnderTheRequestsColourChooser() {
+    Fixture f;
+    frmOptions* w = f.open();
+    QPointer<frmOptions> guard(w);
+    w->tabOptions->setCurrentIndex(3);
+    QPointer<frmRequest> request;
+    QPointer<QColorDialog> chooser;
+    f.modal.on<frmRequest>([&](frmRequest* r) {
+        request = r;
+        r->cboFirstString->setEditText(QStringLiteral("Anna"));
+        f.modal.on<QColorDialog>([&](QColorDialog* d) {
+            chooser = d;
+            f.frame.ResetSession(false);
+            QVERIFY(QTest::qWaitFor([&] { return !guard; }));
+        });
+        QTest::mouseClick(r->lblColor, Qt::LeftButton, {}, QPoint(5, 5));
+    });
+    QTest::mouseClick(w->highlights->cmdAddUser, Qt::LeftButton);
+    QVERIFY2(f.modal.seen.isEmpty(), qPrintable(f.modal.seen.join(u'\n')));
+    QVERIFY(QTest::qWaitFor([&] { return !guard; }));
+    QVERIFY2(chooser.isNull() && request.isNull(),
+             request ? "the request outlived its window" : "the colour chooser outlived its request");
+    QVERIFY(f.profile->HighUsers.isEmpty());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 void TestFrmOptions::okSavesAndReachesOpenChannel() {
