@@ -559,12 +559,16 @@ void TstFrmChn::deletedUnderItsMenuOrDialog() {
         f.win = nullptr;
     });
     // Should a menu or dialog still be up (it would block the test), it is closed.
-    QTimer::singleShot(3000, [] {
+    // The timer is the test's own, so it never fires into a later test.
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, this, [] {
         if (QWidget* p = QApplication::activePopupWidget())
             p->close();
         if (QWidget* m = QApplication::activeModalWidget())
             m->close();
     });
+    closer.start(3000);
     const QPoint at(10, 10);
     if (what == "chat") {
         auto* view = f.win->findChild<QTextBrowser*>();

@@ -180,7 +180,19 @@ void TstFrmDia::closingWhileTheMenuIsOpen() {
     f.win->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.win));
     auto* chat = f.win->findChild<QTextBrowser*>();
+    // A menu that blocks would keep the test waiting: it is closed, and the test fails on it.
+    bool blocked = false;
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            blocked = true;
+            p->close();
+        }
+    });
+    closer.start(3000);
     emit chat->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY2(!blocked, "the menu ran in a nested event loop");
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
     QPointer<QMenu> guard = menu;
@@ -208,10 +220,14 @@ void TstFrmDia::closingWhileTheSaveDialogIsOpen() {
         delete f.win;
     });
     // Should the dialog block (it would keep the test waiting), it is closed.
-    QTimer::singleShot(3000, this, [] {
+    // The timer is the test's own, so it never fires into a later test.
+    QTimer closer;
+    closer.setSingleShot(true);
+    connect(&closer, &QTimer::timeout, this, [] {
         if (QWidget* m = QApplication::activeModalWidget())
             m->close();
     });
+    closer.start(3000);
     f.win->MenuCommand("save");
     QTRY_VERIFY(f.win.isNull());
     QVERIFY2(dialogSeen, "no file dialog was open when the window went");
