@@ -1,12 +1,13 @@
 #include "support/nowplaying.h"
 
+#include "support/sessionbus.h"
+
 #include <algorithm>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFile>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -47,14 +48,6 @@ QString reversed(const QString& text) {
     QString out = text;
     std::reverse(out.begin(), out.end());
     return out;
-}
-
-bool sessionBusReachable() {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    // Without an address libdbus looks for the per-user socket; never let it start a bus.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFile::exists(runtime + QStringLiteral("/bus"));
 }
 
 QVariant unwrap(const QVariant& v) {
@@ -102,7 +95,7 @@ QString trackOf(QDBusConnection& bus, const QString& service) {
 } // namespace
 
 QString NowPlaying() {
-    if (!QCoreApplication::instance() || !sessionBusReachable())
+    if (!QCoreApplication::instance() || !SessionBusReachable())
         return kNothing;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

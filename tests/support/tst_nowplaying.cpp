@@ -1,13 +1,11 @@
 // The media player probe: title cleaning, no bus, and MPRIS players on a private bus.
 #include "common/prerequisite.h"
+#include "common/privatebus.h"
 #include "support/nowplaying.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -48,12 +46,9 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // Starts the private bus; the cause when that fails, else empty.
-    QString startBus();
     bool addPlayer(const QString& name, QObject* object, bool virtualObject = false);
 
-    QTemporaryDir m_dir;
-    QProcess m_bus;
+    PrivateBus m_bus;
     QThread m_playerThread;
     QList<QObject*> m_players;
 };
@@ -107,50 +102,8 @@ void TestNowPlaying::studioTitle() {
 
 void TestNowPlaying::noSessionBus() {
     // Runs before anything touches the session bus of this process.
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
-    const QString result = NowPlaying();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    QCOMPARE(result, QStringLiteral("..."));
-}
-
-QString TestNowPlaying::startBus() {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (!m_dir.isValid())
-        return u"no temporary folder: " + m_dir.errorString();
-    // A bus of our own with no activatable services, so nothing is started behind our back.
-    const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
-    QFile f(config);
-    if (!f.open(QIODevice::WriteOnly))
-        return u"cannot write " + config + u": " + f.errorString();
-    f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:dir=" +
-            QFile::encodeName(m_dir.path()) +
-            "</listen><auth>EXTERNAL</auth>"
-            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-    f.close();
-    m_bus.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                         QStringLiteral("--print-address=1")});
-    if (!m_bus.waitForStarted(5000))
-        return daemon + u" does not start: " + m_bus.errorString();
-    while (!m_bus.canReadLine()) {
-        if (!m_bus.waitForReadyRead(5000)) {
-            m_bus.waitForFinished(1000);
-            return daemon + u" printed no address (" + m_bus.errorString() + u", exit code " +
-                   QString::number(m_bus.exitCode()) + u"): " +
-                   QString::fromLocal8Bit(m_bus.readAllStandardError());
-        }
-    }
-    const QByteArray address = m_bus.readLine().trimmed();
-    if (address.isEmpty())
-        return daemon + u" printed an empty address";
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-    return QString();
+    const NoSessionBus none;
+    QCOMPARE(NowPlaying(), QStringLiteral("..."));
 }
 
 bool TestNowPlaying::addPlayer(const QString& name, QObject* object, bool virtualObject) {
@@ -170,10 +123,9 @@ bool TestNowPlaying::addPlayer(const QString& name, QObject* object, bool virtua
 }
 
 void TestNowPlaying::playersOnTheBus() {
-    NORVO_REQUIRE_PROVIDED(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(),
-                           "dbus-daemon is not installed");
+    NORVO_REQUIRE_PROVIDED(!PrivateBus::daemonPath().isEmpty(), "dbus-daemon is not installed");
     // With the daemon there, a bus that does not come up is a failure with its cause.
-    const QString busError = startBus();
+    const QString busError = m_bus.start();
     QVERIFY2(busError.isEmpty(), qPrintable(busError));
     m_playerThread.start();
     QCOMPARE(NowPlaying(), QStringLiteral("..."));
@@ -198,11 +150,7 @@ void TestNowPlaying::cleanupTestCase() {
     m_playerThread.quit();
     m_playerThread.wait();
     qDeleteAll(m_players);
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.terminate();
-        if (!m_bus.waitForFinished(5000))
-            m_bus.kill();
-    }
+    m_bus.stop();
 }
 
 QTEST_GUILESS_MAIN(TestNowPlaying)

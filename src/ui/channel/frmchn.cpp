@@ -433,6 +433,8 @@ void frmChn::ChnMsg(const QString& strNick, const QString& strMsg, qint32 eMsgTy
     setIcon(f->highlighted ? 8 : 6);
     if (f->highlighted && m_frame)
         m_frame->App().PlayAppSound(NorvoApplication::SoundHighlight);
+    if (f->mentionsOwnNick && m_frame && strNick.compare(m_ownNick, Qt::CaseInsensitive) != 0)
+        m_frame->OwnNickHighlighted(m_title, strNick, strMsg, eMsgType);
     if (OperatorTools::RulesActive(m_ownLevel, p->ApplyRules) && engine()) {
         EngineCommands commands(*engine());
         m_rules.onMsg(commands, m_title, strNick, strMsg, p->Warning);

@@ -14,6 +14,11 @@ ChatPalette DefaultChatPalette() {
     return p;
 }
 
+bool MentionsOwnNick(const QString& msg, const QString& ownNick, const HighlightSettings& h) {
+    return h.loginEnabled && !ownNick.isEmpty() &&
+           msg.contains(ownNick, h.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
 std::optional<quint32> HighlightColor(const QString& nick, const QString& msg, const QString& ownNick,
                                       const HighlightSettings& h) {
     const Qt::CaseSensitivity cs = h.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
@@ -26,7 +31,7 @@ std::optional<quint32> HighlightColor(const QString& nick, const QString& msg, c
             }
         }
     }
-    if (h.loginEnabled && !ownNick.isEmpty() && msg.contains(ownNick, cs))
+    if (MentionsOwnNick(msg, ownNick, h))
         colour = h.loginColor;
     if (h.wordsEnabled) {
         for (const HighlightEntry& e : h.words) {
@@ -66,6 +71,7 @@ std::optional<FormattedMessage> FormatChnMsg(const QString& nick, const QString&
     if (const auto c = HighlightColor(nick, msg, ownNick, highlights)) {
         out.line.color = *c;
         out.highlighted = true;
+        out.mentionsOwnNick = MentionsOwnNick(msg, ownNick, highlights);
     }
     return out;
 }

@@ -24,6 +24,8 @@ inline bool FromButton(int type) {
 struct FormattedMessage {
     ChatLine line;
     bool highlighted = false;
+    // Highlighted because it names the own nickname (login highlighting on).
+    bool mentionsOwnNick = false;
 };
 
 // The line a channel message shows: text and colour by message type, then highlighting.
@@ -31,6 +33,9 @@ struct FormattedMessage {
 std::optional<FormattedMessage> FormatChnMsg(const QString& nick, const QString& msg, int msgType,
                                              const QString& ownNick, const ChatPalette& palette,
                                              const HighlightSettings& highlights, bool hideButtonMsgs);
+
+// Whether login highlighting is on and the message names the own nickname.
+bool MentionsOwnNick(const QString& msg, const QString& ownNick, const HighlightSettings& highlights);
 
 // The colour highlighting gives the message, or nothing when no highlight matches.
 std::optional<quint32> HighlightColor(const QString& nick, const QString& msg, const QString& ownNick,

@@ -221,6 +221,15 @@ public:
     virtual QWidget* frameWidget() = 0;
     // A window changed the current profile's favourites; an open channel list shows them anew.
     virtual void FavoritesChanged() {}
+    // Somebody else's channel message was highlighted for the own nickname (the desktop may be
+    // told while the frame is in the background).
+    virtual void OwnNickHighlighted(const QString& rstrChannel, const QString& rstrNick,
+                                    const QString& rstrMsg, qint32 eMsgType) {
+        Q_UNUSED(rstrChannel);
+        Q_UNUSED(rstrNick);
+        Q_UNUSED(rstrMsg);
+        Q_UNUSED(eMsgType);
+    }
 
 protected:
     static inline MainFrame* s_instance = nullptr;

@@ -623,6 +623,7 @@ void EventRouter::Norvo_DiaMsg(const QString& strNick, const QString& strMsg, qi
             return;
     }
     w->DiaMsg(strMsg, eMsgType, bEchoed, eServerRights);
+    m_host.notifyDialogMessage(strNick, strMsg, eMsgType, bEchoed);
     m_host.flash(true);
 }
 
@@ -640,6 +641,8 @@ void EventRouter::Norvo_FriendOnOff(const QString& strNick, bool bIsOn) {
             d->FriendOnOff(bIsOn);
     }
     m_host.playSound(bIsOn ? 5 : 6);
+    if (bIsOn)
+        m_host.notifyFriendOnline(strNick);
     m_host.flash(bIsOn);
 }
 

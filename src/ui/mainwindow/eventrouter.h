@@ -66,6 +66,15 @@ public:
     virtual void raiseChild(ChildWindow* window) = 0;
     // Lets pending window events run.
     virtual void processEvents() = 0;
+
+    // Events the desktop may be told about; whether it is, the frame decides.
+    virtual void notifyDialogMessage(const QString& nick, const QString& msg, qint32 eMsgType, bool bEchoed) {
+        Q_UNUSED(nick);
+        Q_UNUSED(msg);
+        Q_UNUSED(eMsgType);
+        Q_UNUSED(bEchoed);
+    }
+    virtual void notifyFriendOnline(const QString& nick) { Q_UNUSED(nick); }
 };
 
 // Handles every engine event (the frame's Norvo_<Event> handlers): status log lines, notices,

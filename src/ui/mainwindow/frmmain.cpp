@@ -12,6 +12,7 @@
 #include "support/serveraddress.h"
 #include "support/textfields.h"
 #include "ui/dialog/statuslog.h"
+#include "ui/mainwindow/desktopnotifier.h"
 #include "ui/mainwindow/flashwindow.h"
 #include "ui/mainwindow/statusbar.h"
 #include "ui/settings/frmlogin.h"
@@ -65,6 +66,8 @@ frmMain::frmMain(const QString& dataDir, WindowFactory* factory, Platform* platf
     m_engine->setAppServices(m_appServices.get());
     connect(m_app, &NorvoApplication::ProfileChanged, this, &frmMain::profileChanged);
     m_router = new EventRouter(*m_engine, *this, this);
+    m_notifier = new DesktopNotifier(this);
+    connect(m_notifier, &DesktopNotifier::activated, this, &frmMain::NoticeClicked);
     m_subWatch = new QObject(this);
     tmrMin = m_platform->createTimer(this);
     tmrPing = m_platform->createTimer(this);
@@ -443,24 +446,31 @@ void frmMain::TabClick(int lTab, Qt::MouseButton button) {
             else if (button == Qt::LeftButton)
                 sub->hide();
         } else {
-            if (sub->isMinimized())
-                sub->showNormal();
-            if (sub->isHidden())
-                sub->show();
-            sub->raise();
-            m_mdi->setActiveSubWindow(sub);
-            // The strip does not move its selection by itself (the press is taken from it).
-            m_tabs->setCurrentIndex(lTab - 1);
-            if (ChildWindow* c = child(key)) {
-                c->Activate();
-                // Brought up by its tab, Ctrl+Tab or Alt+digit: the activity has been seen, even
-                // when the sub-window was already the MDI area's active one.
-                if (child(key) == c)
-                    SetChildIcon(key, c->DefaultIcon());
-            }
+            bringChildForward(key, lTab - 1);
         }
     }
     m_tabClicking = false;
+}
+
+void frmMain::bringChildForward(const QString& key, int tabIndex) {
+    QMdiSubWindow* sub = subWindow(key);
+    if (!sub)
+        return;
+    if (sub->isMinimized())
+        sub->showNormal();
+    if (sub->isHidden())
+        sub->show();
+    sub->raise();
+    m_mdi->setActiveSubWindow(sub);
+    // The strip does not move its selection by itself (the press is taken from it).
+    m_tabs->setCurrentIndex(tabIndex);
+    if (ChildWindow* c = child(key)) {
+        c->Activate();
+        // Brought up by its tab, Ctrl+Tab, Alt+digit or a notice: the activity has been seen,
+        // even when the sub-window was already the MDI area's active one.
+        if (child(key) == c)
+            SetChildIcon(key, c->DefaultIcon());
+    }
 }
 
 void frmMain::NextChildZOrder(int lTab) {

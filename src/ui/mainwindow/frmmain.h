@@ -6,6 +6,7 @@
 #include "ui/mainwindow/childwindows.h"
 #include "ui/mainwindow/eventrouter.h"
 #include "ui/mainwindow/framelogic.h"
+#include "ui/mainwindow/notificationpolicy.h"
 
 #include <memory>
 #include <QHash>
@@ -26,6 +27,7 @@ class TaggedTimer;
 class Platform;
 class frmStatus;
 class frmNotepad;
+class DesktopNotifier;
 
 // The frame window: owner of the application object and the chat engine, host of the child
 // windows with their taskbar tabs, keeper of the connection state, and the place where every
@@ -74,6 +76,8 @@ public:
     void SetFlash(bool bFlash) override;
     bool IsActive() const override { return m_isActive; }
     QWidget* frameWidget() override { return this; }
+    void OwnNickHighlighted(const QString& rstrChannel, const QString& rstrNick, const QString& rstrMsg,
+                            qint32 eMsgType) override;
 
     // --- RouterHost ---
     NorvoProfile* profile() override;
@@ -109,6 +113,8 @@ public:
     ChildWindow* activeChild() override;
     void raiseChild(ChildWindow* window) override;
     void processEvents() override;
+    void notifyDialogMessage(const QString& nick, const QString& msg, qint32 eMsgType, bool bEchoed) override;
+    void notifyFriendOnline(const QString& nick) override;
 
     // --- frame operations ---
     void ResetSession(bool bKeepDialogs);
@@ -144,6 +150,9 @@ public:
     QMdiSubWindow* subWindow(const QString& key) const;
     // A click on tab (1-based) with the given button, as the strip reports it.
     void TabClick(int lTab, Qt::MouseButton button);
+    DesktopNotifier* notifier() const { return m_notifier; }
+    // A click on a desktop notice: the frame comes up with the notice's child window in front.
+    void NoticeClicked(const QString& target);
 
 signals:
     // The frame asks the desktop to open a link (tests watch it; the frame then opens it).
@@ -180,6 +189,10 @@ private:
     void fillFavouritesMenu(QMenu* menu);
     void fillDiaMenu(QMenu* menu);
     void stopFlashing();
+    // Brings a registered child up as the selected tab and active sub-window.
+    void bringChildForward(const QString& key, int tabIndex);
+    frame::NotificationPolicy::State noticeState() const;
+    void showNotice(const std::optional<frame::DesktopNotice>& notice);
     void writeStartLines();
 
     std::unique_ptr<Platform> m_ownPlatform;
@@ -195,6 +208,8 @@ private:
     QTabBar* m_tabs = nullptr;
     QToolBar* m_toolbar = nullptr;
     FrameStatusBar* m_status = nullptr;
+    DesktopNotifier* m_notifier = nullptr;
+    frame::NotificationPolicy m_notices;
     TipsPane* m_tips = nullptr;
     QHash<QString, QAction*> m_menuActions;
     QHash<QString, QToolButton*> m_toolButtons;
