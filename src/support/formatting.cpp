@@ -85,12 +85,16 @@ void SetLag(float seconds) {
 }
 
 QString LagText() {
-    // Cut in single precision, as the value is kept: 0.29 stays 0.29, not 0.28.
-    const float hundredths = std::trunc(g_lag * 100.0f);
+    return LagText(g_lag);
+}
+
+QString LagText(float seconds) {
+    // The value is a float of whole milliseconds: 1060 ms / 2000 is kept as 0.52999997. Rounded to
+    // a ten-thousandth first, it is cut where it really stands (0.53, not 0.52).
+    const double hundredths = std::trunc(std::round(double(seconds) * 10000.0) / 100.0);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(hundredths) / 100.0, 'f', QLocale::FloatingPointShortest) +
-           QLatin1Char('s');
+    return locale.toString(hundredths / 100.0, 'f', QLocale::FloatingPointShortest) + QLatin1Char('s');
 }
 
 QString GeneralDateTime(const QDateTime& t, const QLocale& locale) {

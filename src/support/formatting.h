@@ -28,6 +28,8 @@ float Lag();
 void SetLag(float seconds);
 // Lag() cut (not rounded) to two decimals, with the user's decimal separator, then "s".
 QString LagText();
+// The same for a lag in seconds.
+QString LagText(float seconds);
 
 // The general date format: the locale's short date with the full year, then the time with
 // seconds (German: "17.11.2007 09:05:03"). Short date forms carry a two-digit year in most

@@ -155,6 +155,9 @@ void TestFormatting::lagText_data() {
     QTest::newRow("initial") << "C" << 0.0f << "0s";
     QTest::newRow("cut, not rounded") << "C" << 1.239f << "1.23s";
     QTest::newRow("single precision kept") << "C" << 0.29f << "0.29s";
+    // Round trips halved as the dialog's ping gives them: the float lies just below the value.
+    QTest::newRow("1060 ms / 2000") << "C" << float(1060 / 2000.0) << "0.53s";
+    QTest::newRow("2120 ms / 2000") << "C" << float(2120 / 2000.0) << "1.06s";
     QTest::newRow("whole") << "C" << 2.0f << "2s";
     QTest::newRow("german separator") << "de_DE" << 0.5f << "0,5s";
     QTest::newRow("no group separator") << "de_DE" << 1234.567f << "1234,56s";

@@ -1,11 +1,9 @@
 #include "ui/dialog/dialogtext.h"
 
 #include "support/encoding.h"
+#include "support/formatting.h"
 #include "support/textfields.h"
 #include "ui/chat/chatformatter.h"
-
-#include <cmath>
-#include <QLocale>
 
 DialogLine FormatDiaMsg(const QString& name, const QString& msg, int msgType, bool echoed) {
     const int color = echoed ? 1 : 2;
@@ -67,13 +65,7 @@ DialogLine Ignored(const QString& partner, bool ignored, const QString& t) {
 }
 
 DialogLine Ping(float seconds) {
-    const float hundredths = std::trunc(seconds * 100.0f);
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return {QStringLiteral("[Lag: ") +
-                locale.toString(double(hundredths) / 100.0, 'f', QLocale::FloatingPointShortest) +
-                QStringLiteral("s]"),
-            4};
+    return {QStringLiteral("[Lag: ") + LagText(seconds) + QLatin1Char(']'), 4};
 }
 
 DialogLine Traced(bool success, const QString& lastIP, const QString& host, bool fullTracedHost) {
