@@ -131,10 +131,16 @@ QString SquashSpaces(const QString& text) {
 }
 
 int WordCount(const QString& text) {
-    const QString squashed = SquashSpaces(text);
-    if (squashed.isEmpty())
-        return 0;
-    return norvo32::OccCnt(QLatin1Char(' '), squashed) + 1;
+    // The spaces of the squashed text plus one are its runs of other characters; counted in one
+    // pass, as every dialog message is counted.
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool gap = c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        words += !gap && !inWord;
+        inWord = !gap;
+    }
+    return words;
 }
 
 QString RandomLetters(int n) {

@@ -214,6 +214,8 @@ void TestTextFields::squashAndWordCount_data() {
                               << "hallo" << 1;
     QTest::newRow("line breaks and runs") << "a\r\nb   c\nd"
                                           << "a b c d" << 4;
+    QTest::newRow("tabs join, emoji count") << "a\tb \U0001F600 "
+                                            << "a\tb \U0001F600" << 2;
 }
 
 void TestTextFields::squashAndWordCount() {
