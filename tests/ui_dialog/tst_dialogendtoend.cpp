@@ -13,6 +13,7 @@
 #include "ui/dialog/frmdia.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QWindow>
 
 namespace {
 
@@ -284,7 +286,9 @@ void TstDialogEndToEnd::awayModeTimersAndReceivedMessages() {
     p->AwayMsg = QStringLiteral("bin weg seit @AFKTIME@");
     p->SendAwayMsg = true;
     p->SendReMsg = false;
-    m_frame->SetAway(true);
+    // As the menu "Ausführen" enters it.
+    m_frame->MenuClick(QStringLiteral("x_away"));
+    QVERIFY(m_frame->Away());
     QVERIFY(awayWindow());
     QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:00")), kUiWaitMs);
     m_platform.clock.advance(60000);
@@ -346,8 +350,11 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
         QTest::keyClick(awayWindow()->comboBox(1), Qt::Key_Escape);
     else if (how == 1)
         awayWindow()->closeButton()->click();
-    else
-        w->close();
+    else {
+        // The window system's close box: a close event for the window, as the platform sends it.
+        QCloseEvent closeBox;
+        QCoreApplication::sendEvent(w->windowHandle(), &closeBox);
+    }
     QVERIFY(!m_frame->Away());
     QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kUiWaitMs);
     QVERIFY(bobGets(p->ReMsg, 97));

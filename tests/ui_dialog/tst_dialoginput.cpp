@@ -266,6 +266,12 @@ void TstDialogInput::awayTimers() {
     f.platform.advance(60000);
     QCOMPARE(f.sent, (QStringList{"bin weg seit 0:01", "bin weg seit 0:02"}));
 
+    // The title playing is kept current too.
+    f.sent.clear();
+    f.awayMsg = "hört @Np@";
+    f.platform.advance(60000);
+    QCOMPARE(f.sent, QStringList{"hört Lied"});
+
     // Without a variable the text is not sent again; nor while the switch is off.
     f.sent.clear();
     f.awayMsg = "bin weg";
