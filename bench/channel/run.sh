@@ -13,3 +13,8 @@ for scenario in flood crowd diaflood dialogs; do
     "$build/bench/bench_channel" "$scenario" $log
   done
 done
+# The engine's scroll check lets only the first lines of a single flooding partner through; with
+# two partners in turn every line reaches a dialog window.
+for log in "" --log; do
+  "$build/bench/bench_channel" diaflood --partners 2 $log
+done
