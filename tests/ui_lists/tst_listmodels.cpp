@@ -1,5 +1,7 @@
 // The list models and filters of the channel list, friends and users windows, without windows.
+#include "app/norvoprofile.h"
 #include "platform/testing/fakeplatform.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/lists/channellistmodel.h"
 #include "ui/lists/favorites.h"
 #include "ui/lists/friendslistmodel.h"
@@ -75,6 +77,7 @@ private slots:
     void categoryCounts();
     void captionsFollowEachRebuild();
     void placeholderAndStrike();
+    void channelNamesAreShownAsWritten();
 
     void friendsOrder_data();
     void friendsOrder();
@@ -84,9 +87,12 @@ private slots:
 
     void userPageRows_data();
     void userPageRows();
+    void channelUserRows_data();
+    void channelUserRows();
     void rejectRemovalKeepsServerEntries();
     void throttleOnThePlatformClock();
     void favouriteMarksAndSettings();
+    void friendColourWithoutAStoredProfile();
 };
 
 void TstListModels::channelFilter_data() {
@@ -184,6 +190,17 @@ void TstListModels::placeholderAndStrike() {
     QCOMPARE(proxy.index(row, 0).data(ChannelListModel::ColorRole).toUInt(), 0x000000u);
     const int temp = int(shown(proxy).indexOf(QStringLiteral("chatten")));
     QCOMPARE(proxy.index(temp, 0).data(ChannelListModel::ColorRole).toUInt(), 0x909090u);
+}
+
+void TstListModels::channelNamesAreShownAsWritten() {
+    // Names come from the server: markup in them is text, also in the row's tooltip.
+    const QString name = QStringLiteral("<b>Fett</b> & <img src=x>");
+    ChannelListModel model;
+    model.setChannels(channels({chn(name, 1, 3)}));
+    const QModelIndex row = model.index(0);
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), name);
+    QCOMPARE(row.data(Qt::ToolTipRole).toString(), PlainToolTip(name));
+    QVERIFY(!row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("<b>")));
 }
 
 void TstListModels::friendsOrder_data() {
@@ -328,6 +345,43 @@ void TstListModels::userPageRows() {
     QCOMPARE(model.index(1).data(UserPageModel::GreyRole).toBool(), grey);
 }
 
+void TstListModels::channelUserRows_data() {
+    QTest::addColumn<qint32>("rights");
+    QTest::addColumn<bool>("away");
+    QTest::addColumn<int>("bullet");  // the user's level
+    QTest::addColumn<bool>("struck"); // may not speak (bit 1 clear)
+    QTest::addColumn<bool>("grey");   // not a registered member (bit 2 clear)
+    QTest::newRow("guest who may speak") << 1 << false << 0 << false << true;
+    QTest::newRow("registered member") << 3 << false << 0 << false << false;
+    QTest::newRow("muted member, away") << 2 << true << 0 << true << false;
+    QTest::newRow("temporary operator") << 7 << false << 1 << false << false;
+    QTest::newRow("permanent operator") << 11 << false << 2 << false << false;
+    QTest::newRow("muted guest") << 0 << false << 0 << true << true;
+}
+
+void TstListModels::channelUserRows() {
+    QFETCH(qint32, rights);
+    QFETCH(bool, away);
+    QFETCH(int, bullet);
+    QFETCH(bool, struck);
+    QFETCH(bool, grey);
+    NorvoChatUsers users;
+    users.AddBy(QStringLiteral("zora"), 3);
+    users.AddBy(QStringLiteral("Eve"), rights, true, away);
+    users.AddBy(QStringLiteral("adam"), 3);
+    UserPageModel model;
+    model.setChannelUsers(users);
+    QCOMPARE(model.nickAt(1), QStringLiteral("Eve")); // sorted, letter case ignored
+    const QModelIndex eve = model.index(1);
+    QCOMPARE(model.bulletAt(1), bullet);
+    QCOMPARE(eve.data(UserPageModel::StruckRole).toBool(), struck);
+    QCOMPARE(eve.data(UserPageModel::GreyRole).toBool(), grey);
+    const QFont font = eve.data(Qt::FontRole).value<QFont>();
+    QCOMPARE(font.strikeOut(), struck);
+    QCOMPARE(font.italic(), away);
+    QCOMPARE(eve.data(Qt::ForegroundRole).isValid(), grey);
+}
+
 void TstListModels::rejectRemovalKeepsServerEntries() {
     NorvoChatUsers local;
     local.Add(user(QStringLiteral("Spammer"), false, 0), QStringLiteral("Spammer"));
@@ -381,6 +435,18 @@ void TstListModels::favouriteMarksAndSettings() {
     reg.Topic = QStringLiteral("Thema");
     QVERIFY(!favorites::Editable(reg));
     QVERIFY(!favorites::QueuesSettings(reg));
+}
+
+void TstListModels::friendColourWithoutAStoredProfile() {
+    // A profile without an account cannot be saved; the colour still holds in memory, and a
+    // second choice changes the same highlight.
+    NorvoProfile p;
+    SetUserHighlight(p, QStringLiteral("Bob"), QColor(0x12, 0x34, 0x56));
+    QVERIFY(p.HighUsersEnabled);
+    QCOMPARE(p.HighUsers.find(QStringLiteral("bob"))->Color, 0x563412u);
+    SetUserHighlight(p, QStringLiteral("BOB"), QColor(0xAB, 0xCD, 0xEF));
+    QCOMPARE(p.HighUsers.count(), 1);
+    QCOMPARE(p.HighUsers.find(QStringLiteral("Bob"))->Color, 0xEFCDABu);
 }
 
 QTEST_MAIN(TstListModels)

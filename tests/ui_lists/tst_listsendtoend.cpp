@@ -11,12 +11,14 @@
 #include "platform/testing/fakeplatform.h"
 #include "support/deployment.h"
 #include "ui/channel/frmchn.h"
+#include "ui/dialog/frmdia.h"
 #include "ui/lists/frmchannels.h"
 #include "ui/lists/frmfriends.h"
 #include "ui/lists/frmusers.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/smalldialogs.h"
 
+#include <functional>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -34,12 +36,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -47,6 +52,7 @@ class ListWindows : public WindowFactory {
 public:
     explicit ListWindows(Platform& clock) : m_clock(clock) {}
     ChannelWindow* createChannelWindow() override { return new frmChn(); }
+    DialogWindow* createDialogWindow() override { return new frmDia(); }
     ChannelListWindow* createChannelListWindow(QWidget* owner) override {
         return new frmChannels(MainFrame::instance(), owner, &m_clock);
     }
@@ -61,30 +67,73 @@ private:
     Platform& m_clock;
 };
 
-// Answers the next message box that shows with `button` and keeps what it said.
-class BoxAnswer {
+// Acts once on the first window of type `Dialog` that shows while it lives (looked for every
+// 10 ms, so it runs inside the dialog's own event loop).
+template <class Dialog> class WhenShown {
 public:
-    explicit BoxAnswer(QMessageBox::StandardButton button) {
+    explicit WhenShown(std::function<void(Dialog*)> act) : m_act(std::move(act)) {
         m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, button] {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (!box || !box->isVisible() || !box->button(button))
-                    continue;
-                text = box->text();
-                title = box->windowTitle();
-                ++shown;
-                box->button(button)->click();
-                return;
+                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible()) {
+                    m_timer.stop();
+                    ++shown;
+                    m_act(d);
+                    return;
+                }
             }
         });
         m_timer.start();
     }
-    QString text, title;
     int shown = 0;
 
 private:
+    std::function<void(Dialog*)> m_act;
     QTimer m_timer;
+};
+
+// Answers the next message box with `button` and keeps what it said.
+struct BoxAnswer {
+    explicit BoxAnswer(QMessageBox::StandardButton button)
+        : when([this, button](QMessageBox* box) {
+              text = box->text();
+              title = box->windowTitle();
+              box->button(button)->click();
+          }) {}
+    int shown() const { return when.shown; }
+    QString text, title;
+    WhenShown<QMessageBox> when;
+};
+
+// Answers the next request dialog: `name` entered and OK, or Cancel when `name` is empty.
+struct RequestAnswer {
+    explicit RequestAnswer(const QString& name)
+        : when([this, name](frmRequest* r) {
+              title = r->windowTitle();
+              if (name.isEmpty()) {
+                  r->cmdCancel->click();
+              } else {
+                  r->cboFirstString->setEditText(name);
+                  r->cmdOK->click();
+              }
+          }) {}
+    int shown() const { return when.shown; }
+    QString title;
+    WhenShown<frmRequest> when;
+};
+
+// Counts the windows of a kind that are shown, however briefly, while it lives.
+template <class Window> class ShowCounter : public QObject {
+public:
+    ShowCounter() { QApplication::instance()->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<Window*>(watched))
+            ++shown;
+        return false;
+    }
 };
 
 QStringList rows(const QAbstractItemModel& model) {
@@ -108,6 +157,13 @@ private:
     frmChannels* channels() { return dynamic_cast<frmChannels*>(m_frame->channelListWindow(false)); }
     frmFriends* friendsWin() { return dynamic_cast<frmFriends*>(m_frame->friendsWindow(false)); }
     frmUsers* users() { return dynamic_cast<frmUsers*>(m_frame->usersWindow(false)); }
+    // The window the next friends list makes (hidden) after the last one was deleted.
+    frmFriends* reloadedFriendsWindow() {
+        m_frame->Norvo().GetFriendList();
+        const bool listed =
+            QTest::qWaitFor([&] { return friendsWin() && friendsWin()->friends().count() == 1; }, kUiWaitMs);
+        return listed ? friendsWin() : nullptr;
+    }
     bool hasChannel(const QString& name) { return m_frame->childKeys().contains(u"C " + name); }
     std::shared_ptr<NorvoProfile> profile() { return m_frame->App().CurrentProfile(); }
 
@@ -139,6 +195,7 @@ private slots:
     void awayTextIsPlainTextInTheTooltip();
     void userInfoFillsOnlyForTheUserAsked();
     void removingAFriendAsksFirst();
+    void friendActionsAndAddingOne();
     void channelListFromTheWebApiIsFiltered();
     void channelDetailsAndJoins();
     void openingAHiddenChannelQueuesItsSettings();
@@ -182,6 +239,13 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
 
     QVERIFY2(bobLogin(), qPrintable(m_session.error));
     QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
+    QCOMPARE(resets.count(), 0);
+
+    // A change for a nick the list does not hold asks for the whole list again.
+    QSignalSpy lists(&m_frame->Norvo(), &NorvoEngine::evFriendsList);
+    friendsWin()->FriendOnOff(QStringLiteral("Niemand"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, kUiWaitMs);
+    QCOMPARE(list.count(), 1);
 }
 
 void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
@@ -191,8 +255,12 @@ void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
     m_bob.call(QStringLiteral("Away"), {true, away});
     QSignalSpy lists(&m_frame->Norvo(), &NorvoEngine::evFriendsList);
     QVERIFY(flushed()); // the server has taken Bob's away line before the list is asked for
+    f->selectNick(QStringLiteral("Bob"));
+    QSignalSpy resets(&f->friends(), &QAbstractItemModel::modelReset);
     f->Command(QStringLiteral("list"));
     QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, kUiWaitMs);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(f->selectedNick(), QStringLiteral("Bob")); // the selection survives the rebuild
     const QModelIndex bob = f->friends().index(0);
     QVERIFY(bob.data(Qt::FontRole).value<QFont>().italic());
     QWidget* viewport = f->odcFriends->viewport();
@@ -203,6 +271,12 @@ void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
     QCOMPARE(m_frame->Norvo().Friends().Item(QStringLiteral("Bob"))->AwayMsg, away);
     QCOMPARE(viewport->toolTip(), PlainToolTip(away));
     QVERIFY(!f->odcFriends->viewport()->toolTip().contains(QStringLiteral("<img")));
+    // And the list shows it when the mouse rests there.
+    QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kUiWaitMs);
+    QCOMPARE(QToolTip::text(), PlainToolTip(away));
+    QToolTip::hideText();
     m_bob.call(QStringLiteral("Away"), {false, ""});
 }
 
@@ -248,7 +322,7 @@ void TstListsEndToEnd::removingAFriendAsksFirst() {
     {
         BoxAnswer cancel(QMessageBox::Cancel);
         f->Command(QStringLiteral("remove"));
-        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(cancel.shown(), 1);
         QCOMPARE(cancel.title, QStringLiteral("Sicher?"));
         QCOMPARE(cancel.text,
                  QStringLiteral("Bist Du sicher, dass Du Bob von der Freundesliste löschen willst?"));
@@ -257,7 +331,35 @@ void TstListsEndToEnd::removingAFriendAsksFirst() {
     {
         BoxAnswer ok(QMessageBox::Ok);
         f->Command(QStringLiteral("remove"));
-        QCOMPARE(ok.shown, 1);
+        QCOMPARE(ok.shown(), 1);
+    }
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().at(0).toInt(), 4);
+}
+
+void TstListsEndToEnd::friendActionsAndAddingOne() {
+    frmFriends* f = friendsWin();
+    QVERIFY(f);
+    f->selectNick(QStringLiteral("Bob"));
+    // The space key in the list opens the dialog with the selected friend.
+    QVERIFY(!m_frame->childKeys().contains(QStringLiteral("D Bob")));
+    QTest::keyClick(f->odcFriends, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+
+    // Adding asks for the name; Cancel sends nothing. The service has no friend adding for this
+    // client, so a request that goes out comes back as the engine's "not supported" error.
+    QSignalSpy errors(&m_frame->Norvo(), &NorvoEngine::evError);
+    {
+        RequestAnswer cancel{QString()};
+        f->Command(QStringLiteral("add"));
+        QCOMPARE(cancel.shown(), 1);
+        QCOMPARE(cancel.title, QStringLiteral("Freund hinzufügen"));
+    }
+    QCOMPARE(errors.count(), 0);
+    {
+        RequestAnswer carl(QStringLiteral("Carl"));
+        f->Command(QStringLiteral("add"));
+        QCOMPARE(carl.shown(), 1);
     }
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().at(0).toInt(), 4);
@@ -284,10 +386,13 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     QCOMPARE(w->cboCategory->itemText(2), QStringLiteral("temporäre Channels (2)"));
     QCOMPARE(w->cboCategory->itemText(11), QStringLiteral("Computer, Technik (1)"));
 
-    // A letter is dropped: 1, 2, a leaves 12.
+    // A letter is dropped: 1, 2, a leaves 12. Each change is one pass of the filter over the
+    // rows that are there.
+    QSignalSpy layouts(&w->shownChannels(), &QAbstractItemModel::layoutChanged);
     w->txtMinUsers->selectAll();
     QTest::keyClicks(w->txtMinUsers, QStringLiteral("12a"));
     QCOMPARE(w->txtMinUsers->text(), QStringLiteral("12"));
+    QCOMPARE(layouts.count(), 2);
     QCOMPARE(w->vscMinUsers->value(), 12);
     QCOMPARE(w->shownChannels().rowCount(), 0);
     QCOMPARE(w->cboCategory->itemText(0), QStringLiteral("alle Channels (0)"));
@@ -296,12 +401,15 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
 
     // A category, then a typed text (any letter case; the counts stay as they were).
     QSignalSpy resets(&w->channels(), &QAbstractItemModel::modelReset);
+    layouts.clear();
     w->cboCategory->setCurrentIndex(2);
     emit w->cboCategory->activated(2);
     QCOMPARE(rows(w->shownChannels()), (QStringList{"Nachtcafe", "Plauderecke"}));
+    QCOMPARE(layouts.count(), 1);
     w->cboCategory->lineEdit()->clear();
     QTest::keyClicks(w->cboCategory->lineEdit(), QStringLiteral("ECKE"));
     QCOMPARE(rows(w->shownChannels()), (QStringList{"Plauderecke", "Sportecke"}));
+    QCOMPARE(layouts.count(), 5);
     QCOMPARE(w->cboCategory->itemText(0), u"alle Channels (" + QString::number(total) + u')');
     QCOMPARE(resets.count(), 0); // filters never rebuild the rows
     w->cboCategory->setCurrentIndex(0);
@@ -323,6 +431,17 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), kUiWaitMs);
     QTest::qWait(50);
     QCOMPARE(lists.count(), 1);
+
+    // Escape and the window's close button only hide it.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->odcChannels, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    QVERIFY(w->isVisible());
+    w->close();
+    QVERIFY(!w->isVisible());
+    QCOMPARE(channels(), w);
 }
 
 void TstListsEndToEnd::channelDetailsAndJoins() {
@@ -346,6 +465,11 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     QVERIFY2(
         opened.last().at(0).toString().contains(QStringLiteral("roomlist/detail?channel=Nachtcafe;port=")),
         qPrintable(opened.last().at(0).toString()));
+    // Without an address the line is gone and the topic takes its place.
+    clickRow(w->odcChannels, QStringLiteral("Lobby"));
+    QCOMPARE(w->txtTopic[1]->toPlainText(), QStringLiteral("Willkommen in der Lobby"));
+    QVERIFY(w->lblUrl->text().isEmpty());
+    QVERIFY(!w->lblUrl->isVisibleTo(w));
 
     // The channel's users, for a channel Anna is not in.
     m_bob.call(QStringLiteral("Join"), {"Treff Punkt", "", ""});
@@ -359,6 +483,40 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     QCOMPARE(w->lblChnName->text(), QStringLiteral("Treff Punkt"));
     QCOMPARE(w->users().nickAt(0), QStringLiteral("Bob"));
 
+    // Info on a user of that list: an answer nobody asked this window for fills nothing.
+    QSignalSpy infos(&m_frame->Norvo(), &NorvoEngine::evUserInfo);
+    m_frame->Norvo().GetUserInfo(QStringLiteral("Anna"));
+    QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), kUiWaitMs);
+    QVERIFY(w->txtInfo[0]->text().isEmpty());
+    clickRow(w->odcUsers, QStringLiteral("Bob"));
+    QCOMPARE(w->selectedUser(), QStringLiteral("Bob"));
+    w->cmdUserAction[1]->click(); // "Info"
+    QCOMPARE(w->pendingInfoNick(), QStringLiteral("Bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->txtInfo[0]->text(), QStringLiteral("Bob"), kUiWaitMs);
+    QVERIFY(!w->txtInfo[1]->text().isEmpty() && !w->txtInfo[2]->text().isEmpty());
+    QVERIFY(w->pendingInfoNick().isEmpty());
+    // "Ignorieren" (taken back at once).
+    QSignalSpy ignored(&m_frame->Norvo(), &NorvoEngine::evIgnored);
+    w->cmdUserAction[3]->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, kUiWaitMs);
+    QCOMPARE(ignored.first().at(0).toString(), QStringLiteral("Bob"));
+    QVERIFY(ignored.first().at(1).toBool());
+    m_frame->Norvo().UnIgnore(QStringLiteral("Bob"));
+    QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 2, kUiWaitMs);
+    // A double-click opens the dialog and leaves the list open; "Dialog..." hides it.
+    if (QMdiSubWindow* dialog = m_frame->subWindow(QStringLiteral("D Bob")))
+        dialog->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    clickRow(w->odcUsers, QStringLiteral("Bob"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    QVERIFY(w->isVisible());
+    m_frame->subWindow(QStringLiteral("D Bob"))->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    w->cmdUserAction[0]->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    QVERIFY(!w->isVisible());
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+
     // Double-click joins; the frame hides the list when the channel window opens.
     clickRow(w->odcChannels, QStringLiteral("Plauderecke"), true);
     QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Plauderecke")), kUiWaitMs);
@@ -368,6 +526,29 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     clickRow(w->odcChannels, QStringLiteral("Treff Punkt"));
     w->cmdChnAction[1]->click();
     QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Treff Punkt")), kUiWaitMs);
+
+    // An address of another scheme from the server is text, not a link, and opens only as a web
+    // address. Bob opens a channel of his own and gives it one.
+    m_bob.call(QStringLiteral("Leave"), {"Treff Punkt", ""});
+    m_bob.call(QStringLiteral("Join"), {"Fremdlink", "", ""});
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnJoin"), [](const QJsonArray& a) {
+        return a.at(0).toString() == QStringLiteral("Fremdlink") &&
+               a.at(1).toString() == QStringLiteral("Bob");
+    }));
+    m_bob.call(QStringLiteral("ChnUrl"), {"Fremdlink", "javascript:alert(1)"});
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnInfo"), [](const QJsonArray& a) {
+        return a.at(0).toString() == QStringLiteral("Fremdlink") &&
+               a.at(3).toString() == QStringLiteral("javascript:alert(1)");
+    }));
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    m_clock.advance(5000);
+    w->cmdChnAction[0]->click(); // "Neu laden"
+    QTRY_VERIFY_WITH_TIMEOUT(rows(w->shownChannels()).contains(QStringLiteral("Fremdlink")), kUiWaitMs);
+    clickRow(w->odcChannels, QStringLiteral("Fremdlink"));
+    QCOMPARE(w->lblUrl->text(), QStringLiteral("javascript:alert(1)"));
+    QVERIFY(!w->lblUrl->font().underline());
+    QTest::mouseClick(w->lblUrl, Qt::LeftButton);
+    QCOMPARE(opened.last().at(0).toString(), QStringLiteral("http://javascript:alert(1)"));
 }
 
 void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
@@ -380,7 +561,15 @@ void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
     w->txtUrl[2]->setText(QStringLiteral("www.example.org/geheim"));
     w->chkHidden->setChecked(true);
     QVERIFY(!w->txtPassword->isEnabled());
+    QCOMPARE(
+        w->txtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, w->txtPassword),
+        int(u'*'));
     w->cmdCreate->click();
+    // Queued until the own join opens the window.
+    const NorvoChannel* queued = m_frame->windows().chnQueue.find(QStringLiteral("Geheimtreff"));
+    QVERIFY(queued);
+    QCOMPARE(queued->URL, QStringLiteral("www.example.org/geheim"));
+    QVERIFY(queued->Category != 0); // hidden
     QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Geheimtreff")), kUiWaitMs);
     QVERIFY(flushed());
     // The queued topic and URL were sent when the window opened; the server answers with the
@@ -396,6 +585,25 @@ void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
     m_bob.call(QStringLiteral("GetChnInfo"), {"Geheimtreff"});
     QVERIFY(m_bob.waitForEvent(QStringLiteral("NoSuchChannel"), [](const QJsonArray& a) {
         return a.at(0).toString() == QStringLiteral("Geheimtreff");
+    }));
+
+    // Hidden with neither topic nor URL: the hidden flag alone is queued, and sent.
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    w->tabChannels->setCurrentIndex(1);
+    w->txtChannel[2]->setText(QStringLiteral("Versteck"));
+    w->txtTopic[2]->clear();
+    w->txtUrl[2]->clear();
+    QVERIFY(w->chkHidden->isChecked());
+    w->cmdCreate->click();
+    queued = m_frame->windows().chnQueue.find(QStringLiteral("Versteck"));
+    QVERIFY(queued);
+    QVERIFY(queued->Category != 0 && queued->Topic.isEmpty() && queued->URL.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Versteck")), kUiWaitMs);
+    QVERIFY(flushed());
+    m_bob.events.clear();
+    m_bob.call(QStringLiteral("GetChnInfo"), {"Versteck"});
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("NoSuchChannel"), [](const QJsonArray& a) {
+        return a.at(0).toString() == QStringLiteral("Versteck");
     }));
 }
 
@@ -439,18 +647,42 @@ void TstListsEndToEnd::favouritesAndTheirMarks() {
     QCOMPARE(w->odcFavorites->count(), 3);
     w->selectFavorite(QStringLiteral("Nachtcafe"));
     QVERIFY(w->chkAutoJoin->isEnabled());
+
+    // Joining a temporary favourite queues its own URL; a registered one queues nothing.
+    w->cmdFavAction[0]->click();
+    const NorvoChannel* queued = m_frame->windows().chnQueue.find(QStringLiteral("Nachtcafe"));
+    QVERIFY(queued);
+    QCOMPARE(queued->URL, QStringLiteral("www.example.org/nachtcafe/neu"));
+    QCOMPARE(queued->Category, 0); // not hidden
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Nachtcafe")), kUiWaitMs);
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    w->selectFavorite(QStringLiteral("Kinoabend"));
+    w->cmdFavAction[0]->click();
+    QVERIFY(!m_frame->windows().chnQueue.contains(QStringLiteral("Kinoabend")));
+    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Kinoabend")), kUiWaitMs);
+    // A favourite's users.
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    w->selectFavorite(QStringLiteral("Nachtcafe"));
+    w->cmdFavAction[1]->click(); // "Benutzerliste"
+    QTRY_COMPARE_WITH_TIMEOUT(w->lblChnName->text(), QStringLiteral("Nachtcafe"), kUiWaitMs);
+    QVERIFY(w->users().indexOf(QStringLiteral("Anna")) >= 0);
 }
 
 void TstListsEndToEnd::tenChannelsAreTheLimit() {
     frmChannels* w = channels();
     QVERIFY(w);
-    // Three windows are open; seven more make ten.
+    // More channels until ten windows are open.
+    int joining = m_frame->NumChannels();
     for (const QString& name :
          {QStringLiteral("Lobby"), QStringLiteral("Spielhalle"), QStringLiteral("Musik"),
           QStringLiteral("VIP Lounge"), QStringLiteral("Nachtcafe"), QStringLiteral("Technik Talk"),
-          QStringLiteral("Kinoabend")})
-        m_frame->Norvo().Join(name);
-    QTRY_COMPARE_WITH_TIMEOUT(m_frame->NumChannels(), 10, 15000);
+          QStringLiteral("Kinoabend"), QStringLiteral("Treff Punkt"), QStringLiteral("Plauderecke")}) {
+        if (joining < 10 && !hasChannel(name)) {
+            m_frame->Norvo().Join(name);
+            ++joining;
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_frame->NumChannels(), 10, kUiWaitMs);
 
     m_frame->ToolbarClick(QStringLiteral("channels"));
     QSignalSpy status(&m_frame->Norvo(), &NorvoEngine::evStatusMsg);
@@ -458,7 +690,7 @@ void TstListsEndToEnd::tenChannelsAreTheLimit() {
     {
         BoxAnswer box(QMessageBox::Ok);
         w->cmdChnAction[1]->click();
-        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.shown(), 1);
         QCOMPARE(box.title, QStringLiteral("Sorry..."));
         QCOMPARE(box.text, QStringLiteral("Es sind maximal 10 Channels pro Benutzer erlaubt"));
     }
@@ -467,26 +699,42 @@ void TstListsEndToEnd::tenChannelsAreTheLimit() {
         w->tabChannels->setCurrentIndex(1);
         w->txtChannel[2]->setText(QStringLiteral("Elfter"));
         w->cmdCreate->click();
-        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.shown(), 1);
     }
     {
         BoxAnswer box(QMessageBox::Ok);
         w->selectFavorite(QStringLiteral("Sportecke"));
         w->cmdFavAction[0]->click();
-        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.shown(), 1);
     }
     QCOMPARE(m_frame->NumChannels(), 10);
     // A double-click joins without asking; the server refuses the eleventh channel.
-    BoxAnswer none(QMessageBox::Ok);
-    clickRow(w->odcChannels, QStringLiteral("Flirtzone"), true);
-    const auto refused = [&] {
-        for (const QList<QVariant>& s : status)
-            if (s.at(0).toString().startsWith(QStringLiteral("Joining Flirtzone failed")))
-                return true;
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(refused(), kUiWaitMs);
-    QCOMPARE(none.shown, 0);
+    {
+        BoxAnswer none(QMessageBox::Ok);
+        clickRow(w->odcChannels, QStringLiteral("Flirtzone"), true);
+        const auto refused = [&] {
+            for (const QList<QVariant>& s : status)
+                if (s.at(0).toString().startsWith(QStringLiteral("Joining Flirtzone failed")))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(refused(), kUiWaitMs);
+        QCOMPARE(none.shown(), 0);
+    }
+
+    // The window deleted while its limit message is open: the answer does nothing.
+    QPointer<frmChannels> doomed = w;
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    clickRow(w->odcChannels, QStringLiteral("Flirtzone"));
+    WhenShown<QMessageBox> killer([&](QMessageBox* box) {
+        delete doomed.data();
+        box->button(QMessageBox::Ok)->click();
+    });
+    w->cmdChnAction[1]->click();
+    QCOMPARE(killer.shown, 1);
+    QVERIFY(doomed.isNull());
+    QVERIFY(!channels());
+    QCOMPARE(m_frame->NumChannels(), 10);
 }
 
 void TstListsEndToEnd::usersWindowFillsItsPages() {
@@ -524,6 +772,15 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     // Search results, the server's reject list and the chat-partner list have no request on
     // this service (the engine reports them as not supported); they come as the engine's
     // events, through the frame, which merges the reject list with the profile's local one.
+    m_clock.advance(2301);
+    w->showPage(UsersWindow::SearchResults);
+    w->cboSearch->setEditText(QStringLiteral("Bob"));
+    w->optSearch[1]->setChecked(true);
+    QSignalSpy errors(&m_frame->Norvo(), &NorvoEngine::evError);
+    w->page(UsersWindow::SearchResults).cmdRefresh->click(); // "Start"
+    QCOMPARE(w->page(UsersWindow::SearchResults).lblNumUsers->text(), QStringLiteral("Suche..."));
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kUiWaitMs);
+    QCOMPARE(errors.first().at(0).toInt(), 4);
     NorvoChatUsers found;
     found.AddBy(QStringLiteral("Carl"), 2);
     found.AddBy(QStringLiteral("Bob"), 3);
@@ -531,7 +788,7 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     QCOMPARE(rows(*w->page(UsersWindow::SearchResults).model), (QStringList{"Bob", "Carl"}));
     QVERIFY(profile()->AddRejectUser(QStringLiteral("Spammer")));
     NorvoChatUsers rejected;
-    rejected.AddBy(QStringLiteral("Troll"));
+    rejected.AddBy(QStringLiteral("Troll"), 0, true); // on the server's list
     emit m_frame->Norvo().evChnUserList(QStringLiteral("#reject"), rejected);
     QCOMPARE(rows(*w->page(UsersWindow::RejectList).model), (QStringList{"Spammer", "Troll"}));
     w->showPage(UsersWindow::RejectList);
@@ -540,6 +797,14 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     w->cmdRejectRemove->click();
     QVERIFY(!profile()->RejectUsers.contains(QStringLiteral("Spammer")));
     QCOMPARE(rows(*w->page(UsersWindow::RejectList).model), QStringList{QStringLiteral("Troll")});
+    // A server entry stays: "Entfernen" is off for it; the server's list is edited on the web.
+    w->selectNick(UsersWindow::RejectList, QStringLiteral("Troll"));
+    QVERIFY(!w->cmdRejectRemove->isEnabled());
+    QSignalSpy opened(m_frame.get(), &frmMain::urlOpened);
+    w->cmdEditStaticRejects->click();
+    QCOMPARE(opened.count(), 1);
+    QVERIFY2(opened.first().at(0).toString().endsWith(QStringLiteral("friend/editignores")),
+             qPrintable(opened.first().at(0).toString()));
 
     NorvoChatUsers partners;
     partners.AddBy(QStringLiteral("Bob"), 2, true, false, QString(), 1);
@@ -579,6 +844,15 @@ void TstListsEndToEnd::unIgnoreRemovesTheRowOnConfirmation() {
     QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, kUiWaitMs);
     QCOMPARE(w->page(UsersWindow::IgnoreList).model->count(), 0);
     QCOMPARE(w->page(UsersWindow::IgnoreList).lblNumUsers->text(), QStringLiteral("0 Benutzer"));
+
+    // The search page takes the focus into its box; Escape only hides the window.
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->showPage(UsersWindow::SearchResults);
+    QVERIFY(w->cboSearch->hasFocus());
+    QTest::keyClick(w->cboSearch, Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    QCOMPARE(users(), w);
 }
 
 void TstListsEndToEnd::friendColourAndPlace() {
@@ -587,20 +861,12 @@ void TstListsEndToEnd::friendColourAndPlace() {
     const auto p = profile();
     p->HighUsersEnabled = false;
     f->selectNick(QStringLiteral("Bob"));
-    QTimer pick;
-    pick.setInterval(10);
-    connect(&pick, &QTimer::timeout, this, [&pick] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible()) {
-                d->setCurrentColor(QColor(0x12, 0x34, 0x56));
-                d->accept();
-                pick.stop();
-            }
-        }
+    WhenShown<QColorDialog> pick([](QColorDialog* d) {
+        d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        d->accept();
     });
-    pick.start();
     f->Command(QStringLiteral("color"));
-    QVERIFY(!pick.isActive());
+    QCOMPARE(pick.shown, 1);
     QVERIFY(p->HighUsersEnabled);
     QVERIFY(p->HighUsers.find(QStringLiteral("Bob")));
     QCOMPARE(p->HighUsers.find(QStringLiteral("Bob"))->Color, 0x563412u);
@@ -634,29 +900,18 @@ void TstListsEndToEnd::friendsWindowDiesUnderItsDialogs() {
     f->selectNick(QStringLiteral("Bob"));
     // The window is deleted while its confirmation is open; the answer then does nothing.
     QSignalSpy errors(&m_frame->Norvo(), &NorvoEngine::evError);
-    QTimer killer;
-    killer.setInterval(10);
-    connect(&killer, &QTimer::timeout, this, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (box && box->isVisible()) {
-                delete f.data();
-                box->button(QMessageBox::Ok)->click();
-                killer.stop();
-                return;
-            }
-        }
+    WhenShown<QMessageBox> killer([&](QMessageBox* box) {
+        delete f.data();
+        box->button(QMessageBox::Ok)->click();
     });
-    killer.start();
     f->Command(QStringLiteral("remove"));
-    QVERIFY(!killer.isActive());
+    QCOMPARE(killer.shown, 1);
     QVERIFY(f.isNull());
     QCOMPARE(errors.count(), 0);
 
     // The same for the context menu: the window goes, the menu closes, nothing happens.
-    m_frame->Norvo().GetFriendList();
-    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
-    f = friendsWin();
+    f = reloadedFriendsWindow();
+    QVERIFY(f);
     f->show();
     QTimer menuKiller;
     menuKiller.setInterval(10);
@@ -677,9 +932,8 @@ void TstListsEndToEnd::friendsWindowDiesUnderItsDialogs() {
     const NorvoHighlight* before = profile()->HighUsers.find(QStringLiteral("Bob"));
     const quint32 colourBefore = before ? before->Color : 0;
     for (const QString& command : {QStringLiteral("add"), QStringLiteral("color")}) {
-        m_frame->Norvo().GetFriendList();
-        QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
-        f = friendsWin();
+        f = reloadedFriendsWindow();
+        QVERIFY(f);
         f->selectNick(QStringLiteral("Bob"));
         QString shown;
         QTimer dialogKiller;
@@ -715,7 +969,14 @@ void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
     const auto p = profile();
     QCOMPARE(p->Favorites.find(QStringLiteral("Sportecke"))->CurUsers, 1);
     QVERIFY(!hasChannel(QStringLiteral("Sportecke")));
+    // Shown after the next login, too.
+    m_frame->ToolbarClick(QStringLiteral("channels"));
+    QVERIFY(channels());
+    QVERIFY(!channels()->chkAutoShow->isChecked());
+    channels()->chkAutoShow->click();
+    QVERIFY(p->ShowChannelList);
     m_frame->Norvo().Disconnect();
+    ShowCounter<frmChannels> shownLists;
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, kUiWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!channels() && !users(), kUiWaitMs);
     QVERIFY2(login(), qPrintable(m_session.error));
@@ -723,6 +984,8 @@ void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
     QVERIFY(!hasChannel(QStringLiteral("Kinoabend"))); // not marked
     // The new channel list window shows the stored favourites with their marks.
     QTRY_VERIFY_WITH_TIMEOUT(channels() != nullptr, kUiWaitMs);
+    QCOMPARE(shownLists.shown, 1); // then hidden again when the automatic join opened its window
+    QVERIFY(channels()->chkAutoShow->isChecked());
     QCOMPARE(channels()->odcFavorites->count(), 3);
 }
 

@@ -3,6 +3,7 @@
 #include "app/norvoapplication.h"
 #include "app/norvoprofile.h"
 #include "support/files.h"
+#include "support/norvoerror.h"
 #include "ui/chat/chatcolor.h"
 #include "ui/chat/chatdisplay.h"
 #include "ui/chat/chatlog.h"
@@ -45,7 +46,11 @@ void SetUserHighlight(NorvoProfile& profile, const QString& nick, const QColor& 
         h->Color = FromQColor(color);
     } else {
         profile.AddHighlight(0, NorvoHighlight{nick, FromQColor(color)});
-        profile.Save();
+        try {
+            profile.Save();
+        } catch (const NorvoError&) {
+            // A profile that was never set up (no account yet) keeps the colour in memory.
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "ui/lists/channellistmodel.h"
 
 #include "ui/chat/chatcolor.h"
+#include "ui/lists/listsupport.h"
 
 #include <algorithm>
 #include <QBrush>
@@ -46,9 +47,10 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const {
     const quint32 color = r.category == 0 ? TemporaryColor : RegisteredColor;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
     case NameRole:
         return r.name;
+    case Qt::ToolTipRole:
+        return PlainToolTip(r.name); // a name can hold anything, markup too
     case Qt::ForegroundRole:
         return QBrush(ToQColor(color));
     case Qt::FontRole:

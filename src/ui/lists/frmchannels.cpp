@@ -65,6 +65,7 @@ frmChannels::frmChannels(MainFrame* frame, QWidget* owner, Platform* platform)
     connect(chkAutoShow, &QCheckBox::clicked, this, [this](bool on) { profile()->ShowChannelList = on; });
     cmdClose = ListButton(QStringLiteral("Schließen"), this);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
+    HideOnEscape(this);
 
     auto* left = new QVBoxLayout;
     left->addWidget(findChild<QGroupBox*>(QStringLiteral("fraChannels")), 3);
@@ -206,6 +207,7 @@ void frmChannels::buildTabs() {
     txtUrl[2] = new QLineEdit(open);
     txtPassword = new QLineEdit(open);
     txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     txtPassword->setEnabled(false); // never read: channels are opened without a password here
     chkHidden = new QCheckBox(QStringLiteral("&unsichtbarer Channel"), open);
     cmdCreate = new QPushButton(QStringLiteral("Eröffnen..."), open);
@@ -306,15 +308,24 @@ void frmChannels::buildUserPanes() {
 // The channel list and its filters
 
 void frmChannels::UpdateChannelList() {
+    // The proxy filters the new rows as they come (the model's reset), with the filter in force.
     if (NorvoEngine* e = engine())
         m_channels.setChannels(e->Channels());
-    applyFilter();
+    countCategories();
 }
 
 void frmChannels::applyFilter() {
-    ChannelFilter f = m_proxy.filter();
+    applyFilter(m_proxy.filter());
+}
+
+void frmChannels::applyFilter(ChannelFilter f) {
     f.minUsers = vscMinUsers->value();
     m_proxy.setFilter(f);
+    countCategories();
+}
+
+void frmChannels::countCategories() {
+    const ChannelFilter& f = m_proxy.filter();
     if (f.search.isEmpty() && !m_channels.loading())
         setCaptions(ChannelCategories::count(m_channels.rows(), f.minUsers));
 }
@@ -332,8 +343,7 @@ void frmChannels::categoryChosen(int index) {
     ChannelFilter f = m_proxy.filter();
     f.entry = index;
     f.search.clear();
-    m_proxy.setFilter(f);
-    applyFilter();
+    applyFilter(f);
 }
 
 void frmChannels::categoryTyped(const QString& text) {
@@ -342,8 +352,7 @@ void frmChannels::categoryTyped(const QString& text) {
     ChannelFilter f = m_proxy.filter();
     f.entry = -1;
     f.search = text;
-    m_proxy.setFilter(f);
-    applyFilter();
+    applyFilter(f);
 }
 
 void frmChannels::minUsersTyped(const QString& text) {

@@ -86,8 +86,12 @@ private:
     void buildTabs();
     void buildUserPanes();
 
-    // The filter of the category box, the minimum users and the typed text, applied to the rows.
+    // The filter of the category box, the minimum users and the typed text, applied to the rows
+    // in one pass of the proxy; the captions count again unless a text was typed.
     void applyFilter();
+    void applyFilter(ChannelFilter filter);
+    // The counts of the category box for the rows and minimum in force; a typed text keeps them.
+    void countCategories();
     void categoryChosen(int index);
     void categoryTyped(const QString& text);
     void minUsersTyped(const QString& text);

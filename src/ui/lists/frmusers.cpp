@@ -36,6 +36,7 @@ frmUsers::frmUsers(MainFrame* frame, QWidget* owner, Platform* platform)
     });
     cmdClose = ListButton(QStringLiteral("Schließen"), this);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::hide);
+    HideOnEscape(this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(cmdClose);

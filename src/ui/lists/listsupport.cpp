@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 bool RefreshThrottle::press() {
     const qint64 now = m_platform->tickCount();
@@ -40,6 +41,11 @@ QPushButton* ListButton(const QString& caption, QWidget* parent, bool bold) {
         b->setFont(f);
     }
     return b;
+}
+
+void HideOnEscape(QWidget* window) {
+    auto* cancel = new QShortcut(QKeySequence::Cancel, window);
+    QObject::connect(cancel, &QShortcut::activated, window, &QWidget::hide);
 }
 
 QString PlainToolTip(const QString& text) {

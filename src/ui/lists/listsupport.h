@@ -47,6 +47,9 @@ QList<QPixmap> MakeBullets(const QList<QColor>& colors);
 // fields), its caption bold when asked.
 QPushButton* ListButton(const QString& caption, QWidget* parent, bool bold = false);
 
+// The window's close button is its cancel button: Escape hides the window like a click on it.
+void HideOnEscape(QWidget* window);
+
 // Server text for a tooltip: shown as written, never as markup.
 QString PlainToolTip(const QString& text);
 
