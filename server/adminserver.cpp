@@ -1,9 +1,12 @@
 #include "server/adminserver.h"
 
+#include "server/barrage.h"
 #include "server/benchmark.h"
 #include "server/chatserver.h"
 #include "server/crowdbenchmark.h"
 
+#include <algorithm>
+#include <functional>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,10 +14,11 @@
 namespace {
 
 const char Help[] =
-    "OK commands: users | channels | send <nick> <line> | notice <nick> mail|guestbook|gift|friends|game "
+    "OK commands: users | channels | members <channel> | send <nick> <line> | notice <nick> "
+    "mail|guestbook|gift|friends|game "
     "[<from>] | kick <nick> [<by>] | serverkick <nick> | drop <nick> | reset <nick> | "
     "bench <nick> <messages> <nicks> <length> <channel> | diabench <nick> <messages> <nicks> <length> | "
-    "crowd <nick> <users> <churn> <channel>";
+    "crowd <nick> <users> <churn> <channel> | barrage <nick> <channel> <partner> [<size>=<n> ...]";
 
 // Splits off the first word.
 QByteArray word(QByteArray& rest) {
@@ -35,7 +39,8 @@ int number(QByteArray& rest) {
 } // namespace
 
 AdminServer::AdminServer(ChatServer& chat, Benchmark& bench, CrowdBenchmark& crowd, QObject* parent)
-    : QObject(parent), m_chat(chat), m_bench(bench), m_crowd(crowd), m_server(new QTcpServer(this)) {
+    : QObject(parent), m_chat(chat), m_bench(bench), m_crowd(crowd), m_barrage(new Barrage(chat, this)),
+      m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, &AdminServer::onNewConnection);
     const auto answer = [this](const QByteArray& line) {
         if (m_benchClient)
@@ -44,6 +49,7 @@ AdminServer::AdminServer(ChatServer& chat, Benchmark& bench, CrowdBenchmark& cro
     };
     connect(&m_bench, &BenchmarkRun::finished, this, answer);
     connect(&m_crowd, &BenchmarkRun::finished, this, answer);
+    connect(m_barrage, &BenchmarkRun::finished, this, answer);
 }
 
 bool AdminServer::listen(quint16 port) {
@@ -109,8 +115,17 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
             out += " [" + e.value->name + ' ' + QByteArray::number(e.value->members.count()) + ']';
         return out;
     }
+    if (cmd == "members") {
+        const ChatChannel* c = m_chat.channel(nick);
+        if (!c)
+            return "ERR no such channel";
+        QByteArray out = "OK " + QByteArray::number(c->members.count());
+        for (const auto& e : c->members)
+            out += ' ' + e.value.user->nick + ':' + QByteArray::number(e.value.rights);
+        return out;
+    }
     static const QList<QByteArray> withNick{
-        "send", "notice", "kick", "serverkick", "drop", "reset", "bench", "diabench", "crowd",
+        "send", "notice", "kick", "serverkick", "drop", "reset", "bench", "diabench", "crowd", "barrage",
     };
     if (!withNick.contains(cmd))
         return "ERR unknown command (try help)";
@@ -138,7 +153,7 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
     if (cmd == "reset")
         return done(m_chat.resetConnection(nick));
     // One benchmark at a time: both drive the target's socket and catch the pong.
-    const bool benchmarkRunning = m_bench.running() || m_crowd.running();
+    const bool benchmarkRunning = m_bench.running() || m_crowd.running() || m_barrage->running();
     if (cmd == "bench") {
         if (benchmarkRunning)
             return "ERR a benchmark is running";
@@ -182,5 +197,51 @@ QByteArray AdminServer::execute(const QByteArray& line, QTcpSocket* reply) {
         }
         return QByteArray();
     }
+    if (cmd == "barrage") {
+        if (benchmarkRunning)
+            return "ERR barrage a benchmark is running";
+        return startBarrage(nick, rest, reply);
+    }
     return "ERR unknown command (try help)";
+}
+
+QByteArray AdminServer::startBarrage(const QString& nick, QByteArray rest, QTcpSocket* reply) {
+    const QString channel = QString::fromLatin1(word(rest));
+    const QByteArray partner = word(rest);
+    if (channel.isEmpty() || partner.isEmpty())
+        return "ERR barrage needs a channel and a partner";
+    HostileScript::Sizes sizes;
+    struct Size {
+        const char* name;
+        qint64 max;
+        std::function<void(qint64)> set;
+    };
+    const QList<Size> known{
+        {"random", 64 << 20, [&](qint64 v) { sizes.randomBytes = v; }},
+        {"long", 64 << 20, [&](qint64 v) { sizes.longLine = v; }},
+        {"joins", 1000000, [&](qint64 v) { sizes.joins = int(v); }},
+        {"names", 200000, [&](qint64 v) { sizes.listNames = int(v); }},
+        {"rights", 1000000, [&](qint64 v) { sizes.rightsChanges = int(v); }},
+        {"openers", 10000, [&](qint64 v) { sizes.openers = int(v); }},
+        {"seed", 0xFFFFFFFFLL, [&](qint64 v) { sizes.seed = quint32(v); }},
+    };
+    for (QByteArray w = word(rest); !w.isEmpty(); w = word(rest)) {
+        const qsizetype eq = w.indexOf('=');
+        bool ok = false;
+        const qint64 value = eq > 0 ? w.mid(eq + 1).toLongLong(&ok) : -1;
+        const auto it =
+            std::find_if(known.begin(), known.end(), [&](const Size& s) { return w.left(eq) == s.name; });
+        if (it == known.end() || !ok || value < 0 || value > it->max)
+            return "ERR barrage bad size " + w +
+                   " (random, long up to 64 MiB; joins, rights up to 1000000; "
+                   "names up to 200000; openers up to 10000; seed)";
+        it->set(value);
+    }
+    QByteArray error;
+    m_benchClient = reply;
+    if (!m_barrage->start(nick, channel, partner, sizes, error)) {
+        m_benchClient = nullptr;
+        return "ERR barrage " + error;
+    }
+    return QByteArray(); // answered when the pong arrives
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+class Barrage;
 class Benchmark;
 class BenchmarkRun;
 class CrowdBenchmark;
@@ -30,10 +31,12 @@ public:
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* s);
+    QByteArray startBarrage(const QString& nick, QByteArray rest, QTcpSocket* reply);
 
     ChatServer& m_chat;
     Benchmark& m_bench;
     CrowdBenchmark& m_crowd;
+    Barrage* m_barrage;
     QTcpServer* m_server;
     QPointer<QTcpSocket> m_benchClient; // who gets the running benchmark's answer
 };

@@ -2,10 +2,12 @@
 #include "ui/chat/chatlog.h"
 #include "ui/chat/rtfwriter.h"
 
+#include <memory>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <vector>
 
 class TstChatLog : public QObject {
     Q_OBJECT
@@ -20,6 +22,8 @@ private slots:
     void hostileNamesStayInside();
     void modes();
     void unwritableFolderSkipsLog();
+    void failedWritesReportedOnce();
+    void openLogsHoldNoDescriptors();
     void linesWaitForFlush();
     void rtf();
     void saveDisplay();
@@ -157,6 +161,58 @@ void TstChatLog::unwritableFolderSkipsLog() {
     log.write({"x", 0, false});
     log.flush();
     log.close();
+}
+
+void TstChatLog::failedWritesReportedOnce() {
+    QFileInfo full(QStringLiteral("/dev/full"));
+    if (!full.exists())
+        QSKIP("no /dev/full");
+    ChatLog log;
+    QStringList reports;
+    log.setFailureReport([&](const QString& why) { reports << why; });
+    QVERIFY(log.open(m_root, ChatLog::Channel, "Lobby", false, LogStyle()));
+    const QString path = log.filePath();
+    auto fullDisk = [&](bool on) {
+        QFile::remove(path);
+        if (on)
+            return QFile::link(full.filePath(), path);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    };
+    // The disk fills up under the open log: the first failed write says so, the next ones not.
+    QVERIFY(fullDisk(true));
+    for (int i = 0; i < 3; ++i) {
+        log.write({QStringLiteral("verloren %1").arg(i), 0, false});
+        log.flush();
+    }
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.at(0).contains(QStringLiteral("space"), Qt::CaseInsensitive), qPrintable(reports.at(0)));
+    // Room again: lines are written, and a new failure is reported anew.
+    QVERIFY(fullDisk(false));
+    log.write({"wieder da", 0, false});
+    log.flush();
+    QCOMPARE(read(path), QByteArray("wieder da\r\n"));
+    QVERIFY(fullDisk(true));
+    log.write({"wieder voll", 0, false});
+    log.close();
+    QCOMPARE(reports.size(), 2);
+}
+
+void TstChatLog::openLogsHoldNoDescriptors() {
+    const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+        QSKIP("no /proc/self/fd");
+    const auto before = descriptors();
+    std::vector<std::unique_ptr<ChatLog>> logs;
+    for (int i = 0; i < 200; ++i) {
+        logs.push_back(std::make_unique<ChatLog>());
+        QVERIFY(
+            logs.back()->open(m_root, ChatLog::Dialog, QStringLiteral("partner%1").arg(i), true, LogStyle()));
+        logs.back()->write({"hallo", 0, false});
+        logs.back()->flush();
+    }
+    QCOMPARE(descriptors(), before);
+    QVERIFY(read(logs.back()->filePath()).contains("hallo"));
 }
 
 void TstChatLog::linesWaitForFlush() {

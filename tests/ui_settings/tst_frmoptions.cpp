@@ -831,14 +831,14 @@ void TestFrmOptions::okSavesAndReachesOpenChannel() {
     QVERIFY(chat);
     QCOMPARE(chat->font().pointSize(), 14);
     QVERIFY(!chat->font().underline());
-    QVERIFY2(chat->styleSheet().contains(QStringLiteral("#efefef")), qPrintable(chat->styleSheet()));
+    QCOMPARE(chat->palette().color(QPalette::Base), QColor(0xEF, 0xEF, 0xEF));
     QCOMPARE(chn->display().lineLimit(), 0);
 
     // The dialog window: background colour 3 and text colour 2.
     auto* diaChat = dia->findChild<QTextBrowser*>();
     QVERIFY(diaChat);
     QCOMPARE(diaChat->font().pointSize(), 14);
-    QVERIFY2(diaChat->styleSheet().contains(QStringLiteral("#efefef")), qPrintable(diaChat->styleSheet()));
+    QCOMPARE(diaChat->palette().color(QPalette::Base), QColor(0xEF, 0xEF, 0xEF));
     QCOMPARE(dia->display().lineLimit(), 0);
 
     // The friends list (background 21 E0E8F0) and the engine's join message.

@@ -249,8 +249,10 @@ void frmChn::Initialize(const QString& strChannel) {
     e->GetChnInfo(m_title);
     if (m_chnAutoLog && m_frame) {
         OpenAutoLog(m_log, m_frame->App().Path(), ChatLog::Channel, m_title, m_htmlAutoLog, *profile(),
-                    [e](const QString& why) {
-                        e->evStatusMsg(QStringLiteral("ERROR: channel log not written: ") + why);
+                    // Also called later, when a write fails: the engine may be gone by then.
+                    [e = QPointer<NorvoEngine>(e)](const QString& why) {
+                        if (e)
+                            e->evStatusMsg(QStringLiteral("ERROR: channel log not written: ") + why);
                     });
         notice(ChannelNotices::AutoLogging(GeneralDate(QDateTime::currentDateTime())));
     }
@@ -281,18 +283,18 @@ void frmChn::applyLook() {
         listFont.setPointSizeF(8.25);
     }
     m_chat->setFont(chatFont);
-    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(17), color(6)));
+    SetColors(m_chat, color(17), color(6));
     m_cboMsg->setFont(chatFont);
-    m_cboMsg->setStyleSheet(ColorSheet("QComboBox", color(17), color(6)));
+    SetColors(m_cboMsg, color(17), color(6));
     m_rtfMsg->setFont(chatFont);
-    m_rtfMsg->setStyleSheet(ColorSheet("QTextEdit", color(17), color(6)));
+    SetColors(m_rtfMsg, color(17), color(6));
     m_users.setColors(color(20), color(19));
     m_users.setListFont(listFont);
-    m_odcUsers->setStyleSheet(ColorSheet("QListView", color(18), color(20)));
-    m_odcBanlist->setStyleSheet(ColorSheet("QListWidget", color(18), color(20)));
+    SetColors(m_odcUsers, color(18), color(20));
+    SetColors(m_odcBanlist, color(18), color(20));
     for (QLineEdit* info : m_txtInfo) {
         info->setFont(listFont);
-        info->setStyleSheet(ColorSheet("QLineEdit", color(18), color(20)));
+        SetColors(info, color(18), color(20));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <utility>
 
 namespace {
 
@@ -126,12 +127,15 @@ bool ChatLog::open(const QString& chatlogRoot, Kind kind, const QString& name, b
         m_error = QStringLiteral("refused log name ") + file;
         return false;
     }
-    m_file.setFileName(canonicalFolder + QLatin1Char('/') + file);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFileMode)) {
-        m_error = m_file.errorString();
+    QFile f(canonicalFolder + QLatin1Char('/') + file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFileMode)) {
+        m_error = f.errorString();
         return false;
     }
-    m_path = m_file.fileName();
+    f.close();
+    m_path = f.fileName();
+    m_open = true;
+    m_failing = false;
     if (html)
         m_buffer = HeaderBytes(kind, style);
     flush();
@@ -139,7 +143,7 @@ bool ChatLog::open(const QString& chatlogRoot, Kind kind, const QString& name, b
 }
 
 void ChatLog::write(const ChatLine& line) {
-    if (!m_file.isOpen())
+    if (!m_open)
         return;
     m_buffer += LineBytes(m_kind, m_html, line);
     if (m_buffer.size() > kBufferCap)
@@ -149,22 +153,33 @@ void ChatLog::write(const ChatLine& line) {
 }
 
 void ChatLog::flush() {
-    if (!m_file.isOpen() || m_buffer.isEmpty())
+    if (!m_open || m_buffer.isEmpty())
         return;
-    const qint64 n = m_file.write(m_buffer);
+    // Unbuffered: a full disk shows in the write's result, not later in a close.
+    QFile f(m_path);
+    bool written =
+        f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered);
+    if (written)
+        written = f.write(m_buffer) == m_buffer.size();
+    const QString why = f.errorString();
+    f.close();
     // Whatever was not taken is lost: a failing disk costs log lines, never the window.
-    Q_UNUSED(n);
     m_buffer.clear();
-    m_file.flush();
+    if (written) {
+        m_failing = false;
+        return;
+    }
+    if (!std::exchange(m_failing, true) && m_report)
+        m_report(why);
 }
 
 void ChatLog::close() {
-    if (!m_file.isOpen())
+    if (!m_open)
         return;
     if (m_html && m_kind == Channel)
         m_buffer += QByteArrayLiteral("</body>");
     flush();
-    m_file.close();
+    m_open = false;
 }
 
 bool SaveChatDisplay(const ChatDisplay& display, const QString& path, bool rtf, const QString& fontName,

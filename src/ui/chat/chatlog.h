@@ -2,6 +2,7 @@
 
 #include "ui/chat/chatformatter.h"
 
+#include <functional>
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
@@ -18,8 +19,12 @@ struct LogStyle {
 
 // The automatic log of one channel or dialog window, as plain text (UTF-8) or HTML. Lines are
 // collected in memory and written when flush() runs (after each display update) or when the
-// buffer grows, so the display never waits for the disk. Every failure only loses log lines:
-// a log that cannot be opened is skipped, a failed write drops the lines it held.
+// buffer grows, so the display never waits for the disk. The file is open only while a flush
+// writes to it: a thousand dialog windows must not take a thousand of the process's file
+// descriptors (a desktop allows 1024), which the chat socket and every web request need too.
+// Every failure only loses log lines: a log that cannot be opened is skipped, a failed write
+// (a full disk, a folder that went away) drops the lines it held and is reported once, until a
+// write succeeds again.
 class ChatLog {
 public:
     enum Kind { Channel, Dialog };
@@ -34,9 +39,11 @@ public:
     // the log cannot be opened; errorString() says why.
     bool open(const QString& chatlogRoot, Kind kind, const QString& name, bool html, const LogStyle& style,
               const QDate& date = QDate::currentDate());
-    bool isOpen() const { return m_file.isOpen(); }
+    bool isOpen() const { return m_open; }
     QString filePath() const { return m_path; }
     QString errorString() const { return m_error; }
+    // Told why, once per run of failed writes.
+    void setFailureReport(std::function<void(const QString& why)> report) { m_report = std::move(report); }
 
     void write(const ChatLine& line);
     void flush();
@@ -51,10 +58,12 @@ public:
     static QByteArray HeaderBytes(Kind kind, const LogStyle& style);
 
 private:
-    QFile m_file;
     QString m_path;
     QString m_error;
     QByteArray m_buffer;
+    std::function<void(const QString&)> m_report;
+    bool m_open = false;
+    bool m_failing = false;
     Kind m_kind = Channel;
     bool m_html = false;
 };

@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -54,9 +55,13 @@ void SetUserHighlight(NorvoProfile& profile, const QString& nick, const QColor& 
     }
 }
 
-QString ColorSheet(const char* type, quint32 back, quint32 fore) {
-    return QStringLiteral("%1 { background-color: %2; color: %3; }")
-        .arg(QLatin1String(type), ToQColor(back).name(), ToQColor(fore).name());
+void SetColors(QWidget* widget, quint32 back, quint32 fore) {
+    QPalette pal = widget->palette();
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+        pal.setColor(role, ToQColor(back));
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        pal.setColor(role, ToQColor(fore));
+    widget->setPalette(pal);
 }
 
 QTextBrowser* NewChatView(QWidget* parent) {
@@ -100,6 +105,7 @@ void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, c
     style.fontSize = profile.Font().Size;
     style.background = profile.Color(17);
     style.text = profile.Color(6);
+    log.setFailureReport(report);
     if (!log.open(programPath + QStringLiteral("chatlog"), kind, name, html, style) && report)
         report(log.errorString());
 }

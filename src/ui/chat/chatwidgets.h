@@ -30,8 +30,10 @@ QFont ChatFont(const NorvoFont& f);
 // the user's entry, or adds one (a new entry is saved at once).
 void SetUserHighlight(NorvoProfile& profile, const QString& nick, const QColor& color);
 
-// A style sheet giving widgets of one type a background and a text colour (0x00BBGGRR).
-QString ColorSheet(const char* type, quint32 back, quint32 fore);
+// Gives the widget (and its children) a background and a text colour (0x00BBGGRR). A palette,
+// not a style sheet: a style sheet costs every widget its own style object, some 50 KB each,
+// which a flood of dialog openers multiplies by the thousand.
+void SetColors(QWidget* widget, quint32 back, quint32 fore);
 
 // The read-only view of a chat display: no undo, no link handling of its own (the window opens
 // links itself), a custom context menu.
@@ -43,7 +45,7 @@ void ConnectChildToFrame(QWidget* window, MainFrame* frame, std::function<QStrin
 
 // Opens a chat window's automatic log below programPath + "chatlog", styled with the profile's
 // font and channel colours (the dialog log's header takes them too). A log that cannot be opened
-// is skipped; `report` gets the reason.
+// is skipped; `report` gets the reason, as it does when writing starts to fail.
 void OpenAutoLog(ChatLog& log, const QString& programPath, ChatLog::Kind kind, const QString& name, bool html,
                  const NorvoProfile& profile, const std::function<void(const QString& why)>& report);
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QTextEdit>
 
@@ -49,11 +50,11 @@ void frmDia::UpdateSettings() {
     const auto p = profile();
     const QFont chatFont = ChatFont(p->Font());
     m_chat->setFont(chatFont);
-    m_chat->setStyleSheet(ColorSheet("QTextBrowser", color(3), color(2)));
+    SetColors(m_chat, color(3), color(2));
     m_cboInput->setFont(chatFont);
-    m_cboInput->setStyleSheet(ColorSheet("QComboBox", color(3), color(2)));
+    SetColors(m_cboInput, color(3), color(2));
     m_rtfInput->setFont(chatFont);
-    m_rtfInput->setStyleSheet(ColorSheet("QTextEdit", color(3), color(2)));
+    SetColors(m_rtfInput, color(3), color(2));
     m_display->setLineLimit(p->LimitText ? 500 : 0);
 }
 
@@ -95,7 +96,7 @@ void frmDia::Initialize(const QString& strUsername, const QString& strNick, bool
     }
     if (m_diaAutoLog && m_frame) {
         OpenAutoLog(m_log, m_frame->App().Path(), ChatLog::Dialog, m_title, m_htmlAutoLog, *profile(),
-                    [e = engine()](const QString& why) {
+                    [e = QPointer<NorvoEngine>(engine())](const QString& why) {
                         if (e)
                             e->evStatusMsg(QStringLiteral("ERROR: dialog log not written: ") + why);
                     });

@@ -69,7 +69,12 @@ frmStatus::~frmStatus() {
         s_instance = nullptr;
 }
 
-int frmStatus::lineCount() const {
+int frmStatus::lineCount() {
+    flush();
+    return shownLines();
+}
+
+int frmStatus::shownLines() const {
     // The document always ends in an empty block after the last line break.
     const QTextDocument* doc = rtfStatus->document();
     int n = doc->blockCount();
@@ -79,26 +84,57 @@ int frmStatus::lineCount() const {
 }
 
 void frmStatus::StatusMsg(const QString& rstrText, bool bNewline, bool bBold) {
-    rtfStatus->setUpdatesEnabled(false);
-    QTextCursor cursor(rtfStatus->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setFontWeight(bBold ? QFont::Bold : QFont::Normal);
     QString text = rstrText;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    cursor.insertText(bNewline ? text + u'\n' : text, format);
-    // Drop the oldest lines beyond the limit, each with its line break.
-    while (lineCount() > MaxLines) {
+    if (bNewline)
+        text += u'\n';
+    m_pendingBreaks += text.count(u'\n');
+    if (!m_pending.isEmpty() && m_pending.last().bold == bBold)
+        m_pending.last().text += text;
+    else
+        m_pending.append({text, bBold});
+    // Never more waiting than the log shows.
+    if (m_pendingBreaks > MaxLines) {
+        flush();
+        return;
+    }
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &frmStatus::flush, Qt::QueuedConnection);
+    }
+}
+
+void frmStatus::flush() {
+    m_flushQueued = false;
+    if (m_pending.isEmpty())
+        return;
+    rtfStatus->setUpdatesEnabled(false);
+    QTextCursor cursor(rtfStatus->document());
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    for (const Pending& p : std::as_const(m_pending)) {
+        QTextCharFormat format;
+        format.setFontWeight(p.bold ? QFont::Bold : QFont::Normal);
+        cursor.insertText(p.text, format);
+    }
+    m_pending.clear();
+    m_pendingBreaks = 0;
+    // Drop the oldest lines beyond the limit, each with its line break, in one removal.
+    if (const int excess = shownLines() - MaxLines; excess > 0) {
         QTextCursor first(rtfStatus->document()->firstBlock());
-        first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        first.setPosition(rtfStatus->document()->findBlockByNumber(excess).position(),
+                          QTextCursor::KeepAnchor);
         first.removeSelectedText();
     }
+    cursor.endEditBlock();
     rtfStatus->moveCursor(QTextCursor::End);
     rtfStatus->ensureCursorVisible();
     rtfStatus->setUpdatesEnabled(true);
 }
 
 void frmStatus::Clear() {
+    m_pending.clear();
+    m_pendingBreaks = 0;
     rtfStatus->clear();
 }
 

@@ -10,6 +10,9 @@ class QMenu;
 
 // The running log of the client ("I status"): connection events, notices and errors, the
 // newest 256 lines. Closing it only hides it; the frame brings it back through its tab.
+// Texts are collected and written in one edit per event-loop pass: every edit of the log lays
+// it out again, so a server that sends thousands of unknown lines a second would otherwise
+// keep the client busy with its log.
 class frmStatus : public QWidget, public ChildWindow {
     Q_OBJECT
 public:
@@ -24,8 +27,13 @@ public:
 
     void StatusMsg(const QString& rstrText, bool bNewline, bool bBold);
     void Clear();
-    QString text() const { return rtfStatus->toPlainText(); }
-    int lineCount() const;
+    // Writes the texts collected since the last pass.
+    void flush();
+    QString text() {
+        flush();
+        return rtfStatus->toPlainText();
+    }
+    int lineCount();
 
     QString Tag() const override { return QStringLiteral("I status"); }
     QString Title() const override { return QStringLiteral("Status"); }
@@ -40,10 +48,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    struct Pending {
+        QString text;
+        bool bold = false;
+    };
+
     void showPopup(const QPoint& pos);
+    int shownLines() const;
 
     MainFrame* m_frame;
     QTextEdit* rtfStatus;
+    QList<Pending> m_pending;
+    qsizetype m_pendingBreaks = 0;
+    bool m_flushQueued = false;
     bool m_unloading = false;
     static inline frmStatus* s_instance = nullptr;
 };
