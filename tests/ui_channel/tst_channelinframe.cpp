@@ -3,6 +3,7 @@
 #include "enginetester.h"
 #include "platform/testing/fakeplatform.h"
 #include "ui/channel/frmchn.h"
+#include "ui/chat/chatfindbar.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QComboBox>
@@ -109,7 +110,11 @@ struct Fixture {
         // Everything the press sets off has run once its release has come in.
         KeyReleaseWatch release(key);
         qApp->installEventFilter(&release);
-        QString combo = QKeySequence(key).toString(QKeySequence::PortableText);
+        // X key names: a capital letter would add Shift.
+        QString combo = key == Qt::Key_Escape ? QStringLiteral("Escape")
+                                              : QKeySequence(key).toString(QKeySequence::PortableText);
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            combo = combo.toLower();
         if (mods & Qt::AltModifier)
             combo.prepend(QStringLiteral("alt+"));
         if (mods & Qt::ControlModifier)
@@ -134,6 +139,7 @@ class TstChannelInFrame : public QObject {
 private slots:
     void broughtUpWindowLosesItsActivityIcon_data();
     void broughtUpWindowLosesItsActivityIcon();
+    void findBarOpensInTheWindowInFront();
 };
 
 void TstChannelInFrame::broughtUpWindowLosesItsActivityIcon_data() {
@@ -180,6 +186,26 @@ void TstChannelInFrame::broughtUpWindowLosesItsActivityIcon() {
         QCOMPARE(f.current(), QString("C B"));
         QTRY_COMPARE_WITH_TIMEOUT(f.active(), QString("C B"), 5000);
     }
+}
+
+// Ctrl+F reaches the channel in front through the frame (which takes some keys itself) and
+// opens that channel's find bar only; Esc closes it again.
+void TstChannelInFrame::findBarOpensInTheWindowInFront() {
+    Fixture f;
+    const QString failed = f.setUp();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QString pressed = f.press(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
+    auto* inB = f.frame.subWindow(QStringLiteral("C B"))->widget()->findChild<ChatFindBar*>();
+    auto* inA = f.frame.subWindow(QStringLiteral("C A"))->widget()->findChild<ChatFindBar*>();
+    QVERIFY(inA && inB);
+    QTRY_VERIFY(inB->isVisible());
+    QVERIFY(!inA->isVisible());
+    QTRY_VERIFY(inB->textField()->hasFocus());
+    pressed = f.press(Qt::Key_Escape, Qt::NoModifier);
+    QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
+    QVERIFY(!inB->isVisible());
+    QCOMPARE(f.current(), QString("C B"));
 }
 
 QTEST_MAIN(TstChannelInFrame)

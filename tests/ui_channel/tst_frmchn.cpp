@@ -1,6 +1,7 @@
 // The channel window against a real engine on a fake socket and a recording frame.
 #include "app/norvoapplication.h"
 #include "app/norvoprofile.h"
+#include "common/findbarkeys.h"
 #include "enginetester.h"
 #include "support/norvoerror.h"
 #include "ui/channel/frmchn.h"
@@ -116,6 +117,7 @@ private slots:
     void upAfterSendingRecallsTheLine();
     void linkOpensOnPressWithItsText();
     void floodingAndShortcut();
+    void findBarTakesEscapeFromTheOperatorTools();
     void floodDefence_data();
     void floodDefence();
     void autoLog();
@@ -366,6 +368,28 @@ void TstFrmChn::floodingAndShortcut() {
     QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
     // The engine's kick-ban: the ban line, then the kick line.
     QCOMPARE(f.wire(), (QStringList{"tLobby#e#a#Flo", "fFlo#Lobby"}));
+}
+
+// Esc in the find bar closes the bar; only Esc elsewhere switches the operator tools off.
+void TstFrmChn::findBarTakesEscapeFromTheOperatorTools() {
+    Fixture f;
+    f.profile->ApplyRules = true;
+    f.win->Initialize("Lobby");
+    f.win->ChnJoin("Me", 1 | 2 | 8, "", "");
+    f.win->ChnMsg("Anna", "Hallo Me", 97, 1);
+    ChatFindBar* bar = OpenFindBarByKey(f.win);
+    QVERIFY(bar);
+    QLineEdit* input = f.win->findChild<QComboBox*>()->lineEdit();
+    QTest::keyClicks(bar->textField(), "hallo");
+    QCOMPARE(bar->matchCount(), 1);
+    const QStringList before = f.lines();
+    QTest::keyClick(bar->textField(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(f.profile->ApplyRules);
+    QCOMPARE(f.lines(), before);
+    QVERIFY(input->hasFocus());
+    QTest::keyClick(input, Qt::Key_Escape);
+    QVERIFY(!f.profile->ApplyRules);
 }
 
 void TstFrmChn::floodDefence_data() {

@@ -3,6 +3,7 @@
 // popup menu is open.
 #include "app/norvoapplication.h"
 #include "app/norvoprofile.h"
+#include "common/findbarkeys.h"
 #include "enginetester.h"
 #include "support/norvoerror.h"
 #include "ui/chat/chatcolor.h"
@@ -142,6 +143,7 @@ private slots:
     void autoLog_data();
     void autoLog();
     void logStaysInItsFolder();
+    void findBarReadsTheDisplayOnly();
     void layoutKeepsTheInputAtTheBottom();
     void closingWhileTheMenuIsOpen();
     void closingWhileTheSaveDialogIsOpen();
@@ -492,6 +494,29 @@ void TstFrmDia::autoLog() {
     QVERIFY(bytes.contains(html ? QByteArray("[Auto-Logging aktiv - ") : shown.at(0).toUtf8()));
     QVERIFY(bytes.contains(html ? QByteArray("Anna: hallo &#8364;</span><br>\r\n")
                                 : QByteArray("Anna: hallo \xE2\x82\xAC\r\n")));
+}
+
+// Ctrl+F in the dialog finds in its display; neither the display nor the log changes.
+void TstFrmDia::findBarReadsTheDisplayOnly() {
+    Fixture f(true);
+    f.win->Initialize("Max", "Anna", true);
+    for (int i = 0; i < 30; ++i)
+        f.win->DiaMsg(i % 10 == 3 ? "wo ist <b>Max</b>?" : "bla", 97, false, 0);
+    f.win->display().flush();
+    QFile log(f.win->logPath());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    const QString html = f.win->display().document()->toHtml();
+    ChatFindBar* bar = OpenFindBarByKey(f.win);
+    QVERIFY(bar);
+    QTest::keyClicks(bar->textField(), "<b>max");
+    QCOMPARE(bar->matchCount(), 3);
+    QTest::keyClick(bar->textField(), Qt::Key_F3);
+    QTest::keyClick(bar->textField(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(f.win->display().document()->toHtml(), html);
+    QVERIFY(log.seek(0));
+    QCOMPARE(log.readAll(), logged);
 }
 
 void TstFrmDia::logStaysInItsFolder() {

@@ -10,6 +10,7 @@
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
 #include "ui/chat/chatcolor.h"
+#include "ui/chat/chatfindbar.h"
 #include "ui/chat/chatwidgets.h"
 
 #include <QApplication>
@@ -183,6 +184,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
+    new ChatFindBar(m_display, this); // after the loop above: its text field takes the focus
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { kickBanFlooder(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { escape(); });
     ConnectChildToFrame(this, m_frame, [this] { return m_tag; });

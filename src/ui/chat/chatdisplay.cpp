@@ -138,7 +138,7 @@ void ChatDisplay::insertLines(const QList<ChatLine>& lines) {
             user.setPosition(qMax(0, selPos - removed), QTextCursor::KeepAnchor);
             m_view->setTextCursor(user);
         }
-        if (m_freeze)
+        if (m_freeze || m_hold)
             bar->setValue(scroll);
         else
             bar->setValue(bar->maximum());

@@ -47,6 +47,9 @@ public:
     void setFreeze(bool freeze) { m_freeze = freeze; }
     bool freeze() const { return m_freeze; }
     void setMinFlushInterval(int ms) { m_minInterval = ms; }
+    // While held (the find bar shows a match), new lines do not scroll the view either.
+    void setHoldScroll(bool hold) { m_hold = hold; }
+    bool holdScroll() const { return m_hold; }
 
     // Queues one line; it is shown at the next flush.
     void append(const ChatLine& line);
@@ -89,4 +92,5 @@ private:
     int m_minInterval = 100;
     qreal m_indent = 0;
     bool m_freeze = false;
+    bool m_hold = false;
 };

@@ -7,6 +7,7 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
+#include "ui/chat/chatfindbar.h"
 #include "ui/chat/chatinput.h"
 #include "ui/chat/chatmenu.h"
 #include "ui/chat/chatwidgets.h"
@@ -33,6 +34,7 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_chat->viewport()->installEventFilter(this);
     m_display = new ChatDisplay(m_chat, this);
     connect(m_display, &ChatDisplay::flushed, this, [this] { m_log.flush(); });
+    new ChatFindBar(m_display, this);
 
     m_cboInput = new QComboBox(this);
     m_rtfInput = new QTextEdit(this);
