@@ -262,10 +262,20 @@ void NorvoEngine::onCaseMode(QByteArrayView line) {
 // ---------------------------------------------------------------------------------------------
 // Channel and dialog messages
 
+// Channel and dialog lines: four fields, each ended by "#", then the payload (which may hold
+// "#"); none of them empty.
+static bool readMessageFields(QByteArrayView line, std::array<QByteArrayView, 5>& f) {
+    wire::FieldReader r(line, 1);
+    for (int i = 0; i < 4; ++i)
+        if (!r.take(f[i]) || f[i].isEmpty())
+            return false;
+    f[4] = r.rest();
+    return !f[4].isEmpty();
+}
+
 void NorvoEngine::onChannelLine(QByteArrayView line) {
-    wire::Fields f;
-    if (wire::splitFields(1, line, f, '#', 5) != 5 || f[0].isEmpty() || f[1].isEmpty() || f[2].isEmpty() ||
-        f[3].isEmpty() || f[4].isEmpty()) {
+    std::array<QByteArrayView, 5> f;
+    if (!readMessageFields(line, f)) {
         protocolError(QStringLiteral("PROTO: g invalid args"));
         return;
     }
@@ -322,9 +332,8 @@ bool NorvoEngine::dialogScrollDrops(QByteArrayView sender) {
 }
 
 void NorvoEngine::onDialogLine(QByteArrayView line) {
-    wire::Fields f;
-    if (wire::splitFields(1, line, f, '#', 5) != 5 || f[0].isEmpty() || f[1].isEmpty() || f[2].isEmpty() ||
-        f[3].isEmpty() || f[4].isEmpty()) {
+    std::array<QByteArrayView, 5> f;
+    if (!readMessageFields(line, f)) {
         protocolError(QStringLiteral("PROTO: h invalid args"));
         return;
     }
@@ -396,22 +405,35 @@ void NorvoEngine::onDialogControl(const QString& peer, QByteArrayView payload, q
 // Lists and channel state
 
 void NorvoEngine::onUserList(QByteArrayView line) {
-    wire::Fields f;
-    if (wire::splitFields(1, line, f) == 0 || f[0].isEmpty())
+    // channel#name:rights:flags#... ; an entry without flags (no second ":") is skipped, and so
+    // are empty entries.
+    wire::FieldReader r(line, 1);
+    QByteArrayView channelName;
+    const bool entries = r.take(channelName);
+    if (!entries)
+        channelName = r.rest();
+    if (channelName.isEmpty())
         return;
+    // About a dozen bytes an entry: room for them all at once.
     NorvoChatUsers users;
-    users.reserve(f.size() - 1);
-    wire::Fields parts;
-    for (qsizetype i = 1; i < f.size(); ++i) {
-        if (f[i].isEmpty())
+    if (entries)
+        users.reserve(r.rest().size() / 12 + 1);
+    for (bool last = !entries; !last;) {
+        QByteArrayView entry;
+        if (!r.take(entry)) {
+            entry = r.rest();
+            last = true;
+        }
+        wire::FieldReader parts(entry, 0, ':');
+        QByteArrayView name, rights, flags;
+        if (!parts.take(name) || name.isEmpty() || !parts.take(rights))
             continue;
-        // name:rights:flags (with one ":" appended, so an entry without flags falls short)
-        if (wire::splitAll(0, f[i], parts, ':') < 3 || parts[0].isEmpty())
-            continue;
-        const QString name = m_names.text(parts[0]);
-        users.add(name, NorvoChatUser{name, wire::toInt(parts[1]), false, parts[2].contains('a'), {}, 0, {}});
+        if (!parts.take(flags))
+            flags = parts.rest();
+        const QString text = wire::text(name);
+        users.add(text, NorvoChatUser{text, wire::toInt(rights), false, flags.contains('a'), {}, 0, {}});
     }
-    const QString channel = m_names.text(f[0]);
+    const QString channel = m_names.text(channelName);
     if (NorvoChannel* record = m_channels.find(channel))
         record->CurUsers = qint32(users.count());
     emit evChnUserList(channel, users);

@@ -2,10 +2,11 @@
 
 #include "support/encoding.h"
 
-#include <QStringDecoder>
-
 #include <cstring>
 #include <limits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace wire {
 
@@ -78,45 +79,125 @@ qint32 toInt(QByteArrayView text) {
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
+static quint32 nameHash(QByteArrayView bytes) {
+    // Eight bytes at a time, multiplied; the top half of the last product depends on every byte.
+    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    quint64 h = quint64(n);
+    for (; n > 8; n -= 8, p += 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    quint64 w = 0;
+    memcpy(&w, p, size_t(n));
+    h = (h ^ w) * k;
+    h = (h ^ (h >> 32)) * k;
+    return quint32(h >> 32);
+}
+
+static bool sameName(const QString& text, QByteArrayView bytes) {
+    if (text.size() != bytes.size())
+        return false;
+    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (t[i] != uchar(bytes[i]))
+            return false;
+    return true;
+}
+
 QString NameCache::text(QByteArrayView bytes) {
     if (bytes.size() > MaxCachedLength || bytes.isEmpty())
         return QString::fromLatin1(bytes);
     if (!m_slots)
-        m_slots = std::make_unique<Slot[]>(Slots);
-    // FNV-1a: short names, and the slot's bytes are compared anyway.
-    quint32 h = 2166136261u;
-    for (char c : bytes)
-        h = (h ^ uchar(c)) * 16777619u;
-    Slot& slot = m_slots[h % Slots];
-    if (QByteArrayView(slot.bytes) == bytes)
-        return slot.text;
-    slot.bytes.resize(bytes.size()); // keeps the slot's allocation
-    memcpy(slot.bytes.data(), bytes.data(), size_t(bytes.size()));
-    slot.text = QString::fromLatin1(bytes);
-    return slot.text;
+        m_slots = std::make_unique<Slot[]>(2 * Sets);
+    const quint32 h = nameHash(bytes);
+    Slot* set = &m_slots[2 * (h % Sets)];
+    if (set[0].hash == h && sameName(set[0].text, bytes))
+        return set[0].text;
+    if (set[1].hash == h && sameName(set[1].text, bytes)) {
+        std::swap(set[0], set[1]);
+        return set[0].text;
+    }
+    set[1] = std::move(set[0]);
+    set[0].text = QString::fromLatin1(bytes);
+    set[0].hash = h;
+    return set[0].text;
 }
 
 QString freeText(QByteArrayView bytes) {
-    // Most chat text is ASCII: eight bytes at a time look for a byte with the high bit.
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (quint64 w; end - p >= 8; p += 8) {
-        memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL)
+    // One pass into a text of the byte count (UTF-16 is never longer): runs of ASCII, most chat
+    // text, sixteen bytes at a time; any sequence the strict rule refuses sends the whole input
+    // back byte for byte, as the support library's Utf8ToText does.
+    if (bytes.isEmpty())
+        return BytesToText(bytes);
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* const end = p + bytes.size();
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
+    while (p != end) {
+#ifdef __SSE2__
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int high = _mm_movemask_epi8(v);
+            if (high) {
+                for (const uchar* const stop = p + __builtin_ctz(unsigned(high)); p != stop;)
+                    *d++ = *p++;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+            p += 16;
+            d += 16;
+        }
+        if (p == end)
             break;
+#endif
+        const uchar b0 = *p;
+        if (b0 < 0x80) {
+            *d++ = b0;
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t cp, min;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            extra = 1;
+            cp = b0 & 0x1F;
+            min = 0x80;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            extra = 2;
+            cp = b0 & 0x0F;
+            min = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            extra = 3;
+            cp = b0 & 0x07;
+            min = 0x10000;
+        } else {
+            return BytesToText(bytes);
+        }
+        if (end - p <= extra)
+            return BytesToText(bytes);
+        for (int k = 1; k <= extra; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return BytesToText(bytes);
+            cp = (cp << 6) | (p[k] & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return BytesToText(bytes);
+        if (cp >= 0x10000) {
+            *d++ = QChar::highSurrogate(cp);
+            *d++ = QChar::lowSurrogate(cp);
+        } else {
+            *d++ = char16_t(cp);
+        }
+        p += extra + 1;
     }
-    while (p != end && uchar(*p) < 0x80)
-        ++p;
-    if (p == end)
-        return QString::fromLatin1(bytes);
-    // Qt's decoder refuses the same sequences as the strict one (overlong forms, surrogates,
-    // code points above U+10FFFF, cut-off sequences); on any refusal the library's rule decides.
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return Utf8ToText(bytes);
-    return text;
+    out.resize(d - begin); // shorter: keeps the allocation
+    return out;
 }
 
 static bool holdsAny(QStringView text, QStringView forbidden) {

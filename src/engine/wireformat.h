@@ -31,6 +31,33 @@ qsizetype splitFields(qsizetype start, QByteArrayView text, Fields& out, char se
 // last one included. The protocol uses this where a list's trailing empty field counts.
 qsizetype splitAll(qsizetype start, QByteArrayView text, Fields& out, char sep = '#');
 
+// The fields of a line read one after the other, without a list: for the handlers that run on
+// every line of a flood, whose leading fields are short (names, numbers).
+class FieldReader {
+public:
+    explicit FieldReader(QByteArrayView text, qsizetype start = 0, char sep = '#')
+        : m_at(text.data() + qMin(start, text.size())), m_end(text.data() + text.size()), m_sep(sep) {}
+
+    // The next field, ended by a separator; false (nothing read) when no separator follows.
+    bool take(QByteArrayView& field) {
+        for (const char* p = m_at; p != m_end; ++p) {
+            if (*p == m_sep) {
+                field = QByteArrayView(m_at, p - m_at);
+                m_at = p + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    // What is not read yet, separators included.
+    QByteArrayView rest() const { return QByteArrayView(m_at, m_end - m_at); }
+
+private:
+    const char* m_at;
+    const char* m_end;
+    char m_sep;
+};
+
 // GetField on bytes: from index `start` up to the first "#" at or after it; without one, the
 // rest when `toEnd`, else nothing.
 QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd = true);
@@ -45,19 +72,20 @@ inline QString text(QByteArrayView bytes) {
 
 // Names (channels, nicks) as text, remembered: a name seen again comes back as the text made
 // the first time (shared, no new allocation). A flood repeats a few channels and nicks on every
-// line. Direct-mapped, so its size stays fixed whatever the server sends.
+// line. Two places per hash value, the one used last first, so two busy names that share a
+// value do not push each other out; its size stays fixed whatever the server sends.
 class NameCache {
 public:
     QString text(QByteArrayView bytes);
 
 private:
-    static constexpr qsizetype Slots = 4096;
+    static constexpr qsizetype Sets = 4096;
     static constexpr qsizetype MaxCachedLength = 64;
     struct Slot {
-        QByteArray bytes;
-        QString text;
+        QString text; // the name's bytes, one character each
+        quint32 hash = 0;
     };
-    std::unique_ptr<Slot[]> m_slots;
+    std::unique_ptr<Slot[]> m_slots; // Sets pairs
 };
 
 // Received free text: UTF-8 decoded as the support library's Utf8ToText does (input that is not

@@ -59,16 +59,23 @@ public:
 
     // Appends; false (and nothing changed) when the key is already present.
     bool add(const QString& key, T value) {
-        QString folded = fold(key);
-        if (m_index.contains(folded))
+        // One hash lookup: the index slot is made first and filled once the item is in the list.
+        const qsizetype before = m_index.size();
+        iterator& slot = m_index[Key::of(key)];
+        if (m_index.size() == before)
             return false;
-        m_items.push_back(Entry{key, std::move(value)});
-        m_index.insert(folded, std::prev(m_items.end()));
+        try {
+            m_items.push_back(Entry{key, std::move(value)});
+        } catch (...) {
+            m_index.remove(Key::of(key));
+            throw;
+        }
+        slot = std::prev(m_items.end());
         return true;
     }
     // Inserts before position `before` (0-based; clamped to the end); false when the key exists.
     bool insert(qsizetype before, const QString& key, T value) {
-        QString folded = fold(key);
+        Key folded = Key::of(key);
         if (m_index.contains(folded))
             return false;
         auto pos = m_items.begin();
@@ -79,7 +86,7 @@ public:
         return true;
     }
 
-    bool contains(const QString& key) const { return m_index.contains(fold(key)); }
+    bool contains(const QString& key) const { return m_index.contains(Key::of(key)); }
     // Room for `n` keys, so that filling a big collection does not grow the index step by step.
     void reserve(qsizetype n) { m_index.reserve(n); }
     qsizetype count() const { return qsizetype(m_items.size()); }
@@ -88,16 +95,16 @@ public:
 
     // Null when the key is absent.
     T* find(const QString& key) {
-        auto it = m_index.find(fold(key));
+        auto it = m_index.find(Key::of(key));
         return it == m_index.end() ? nullptr : &it.value()->value;
     }
     const T* find(const QString& key) const {
-        auto it = m_index.constFind(fold(key));
+        auto it = m_index.constFind(Key::of(key));
         return it == m_index.cend() ? nullptr : &it.value()->value;
     }
     // The stored spelling of a key, or an empty text when absent.
     QString storedKey(const QString& key) const {
-        auto it = m_index.constFind(fold(key));
+        auto it = m_index.constFind(Key::of(key));
         return it == m_index.cend() ? QString() : it.value()->key;
     }
     T value(const QString& key, const T& fallback = T()) const {
@@ -106,7 +113,7 @@ public:
     }
 
     bool remove(const QString& key) {
-        auto it = m_index.find(fold(key));
+        auto it = m_index.find(Key::of(key));
         if (it == m_index.end())
             return false;
         m_items.erase(it.value());
@@ -116,7 +123,7 @@ public:
     // Removes the items from the last to the first.
     void clear() {
         while (!m_items.empty()) {
-            m_index.remove(fold(m_items.back().key));
+            m_index.remove(Key::of(m_items.back().key));
             m_items.pop_back();
         }
     }
@@ -146,6 +153,49 @@ public:
     iterator end() { return m_items.end(); }
 
 private:
+    // The index key: an ASCII key as given (shared with the item, no copy), any other key case
+    // folded. Both then compare and hash with A-Z lowered, which is the folding of the ASCII
+    // ones, so "Anna" and "ANNA" meet without a folded copy of either.
+    struct Key {
+        QString text;
+
+        static Key of(const QString& key) {
+            const char16_t* s = reinterpret_cast<const char16_t*>(key.constData());
+            for (qsizetype i = 0, n = key.size(); i < n; ++i)
+                if (s[i] >= 0x80)
+                    return Key{key.toCaseFolded()};
+            return Key{key};
+        }
+        static char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+        friend bool operator==(const Key& a, const Key& b) {
+            const qsizetype n = a.text.size();
+            if (n != b.text.size())
+                return false;
+            const char16_t* x = reinterpret_cast<const char16_t*>(a.text.constData());
+            const char16_t* y = reinterpret_cast<const char16_t*>(b.text.constData());
+            for (qsizetype i = 0; i < n; ++i)
+                if (x[i] != y[i] && lower(x[i]) != lower(y[i]))
+                    return false;
+            return true;
+        }
+        friend size_t qHash(const Key& k, size_t seed) {
+            // Lowered in pieces on the stack, hashed piece by piece with Qt's string hash.
+            const char16_t* s = reinterpret_cast<const char16_t*>(k.text.constData());
+            qsizetype n = k.text.size();
+            size_t h = seed;
+            do {
+                char16_t piece[64];
+                const qsizetype m = n < 64 ? n : 64;
+                for (qsizetype i = 0; i < m; ++i)
+                    piece[i] = lower(s[i]);
+                h = ::qHash(QStringView(piece, m), h);
+                s += m;
+                n -= m;
+            } while (n > 0);
+            return h;
+        }
+    };
+
     std::list<Entry> m_items;
-    QHash<QString, iterator> m_index;
+    QHash<Key, iterator> m_index;
 };

@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <QTimeZone>
 
 namespace norvo32 {
 
 void SafeChars(QByteArray& bytes) {
-    // Runs over every received byte. Nearly all are printable, so eight are tested at once, and
-    // only a word that may hold a control character (mostly a line feed) is looked at byte by
-    // byte. The word test can report a byte that is fine, never miss one that is not.
-    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    // Runs over every received byte. Nearly all are printable, so a block is tested at once, and
+    // only a block that may hold a control character (mostly a line feed) is looked at byte by
+    // byte. The block test can report a byte that is fine, never miss one that is not.
     const qsizetype n = bytes.size();
     const char* in = bytes.constData();
     char* out = nullptr; // the bytes are detached only when one changes
@@ -25,11 +27,24 @@ void SafeChars(QByteArray& bytes) {
         }
     };
     qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, exactly: a line feed is not reported, so nearly every block passes.
+    const __m128i top = _mm_set1_epi8(31), lf = _mm_set1_epi8('\n'), del = _mm_set1_epi8(127);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
+        const __m128i bad =
+            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, lf), control), _mm_cmpeq_epi8(v, del));
+        if (_mm_movemask_epi8(bad))
+            fix(i, i + 16);
+    }
+#endif
+    constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     for (; i + 8 <= n; i += 8) {
         quint64 w;
         memcpy(&w, in + i, 8);
-        const quint64 del = w ^ (ones * 127);
-        if (((w - ones * 32) & ~w & highs) | ((del - ones) & ~del & highs))
+        const quint64 d = w ^ (ones * 127);
+        if (((w - ones * 32) & ~w & highs) | ((d - ones) & ~d & highs))
             fix(i, i + 8);
     }
     fix(i, n);

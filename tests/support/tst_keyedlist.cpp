@@ -17,6 +17,8 @@ private slots:
     void foldsBeyondAscii();
     void foldAgreesWithCaseFolding_data();
     void foldAgreesWithCaseFolding();
+    void keysMeetAsFolded_data();
+    void keysMeetAsFolded();
 };
 
 void TestKeyedList::caseInsensitiveKeys() {
@@ -154,6 +156,36 @@ void TestKeyedList::foldAgreesWithCaseFolding() {
     KeyedList<int> list;
     QVERIFY(list.add(key, 1));
     QCOMPARE(list.value(key.toLower()), 1);
+}
+
+// Two keys are one exactly when their case foldings are equal, whichever road each folds by:
+// also a non-ASCII key that folds onto an ASCII one, and keys longer than a hashed piece.
+void TestKeyedList::keysMeetAsFolded_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    const QString longKey = QString(100, u'x') + u"Anna" + QString(60, u'Y');
+    QTest::newRow("capitals") << QStringLiteral("User4711") << QStringLiteral("uSER4711");
+    QTest::newRow("kelvin sign") << QStringLiteral("Kate") << QStringLiteral(u"\u212Aate");
+    QTest::newRow("long s") << QStringLiteral(u"\u017Fam") << QStringLiteral("SAM");
+    QTest::newRow("umlauts") << QStringLiteral(u"Ärger") << QStringLiteral(u"äRGER");
+    QTest::newRow("long") << longKey << longKey.toUpper();
+    QTest::newRow("long, one differs") << longKey << QString(longKey).replace(130, 1, u'z');
+    QTest::newRow("bracket and caret") << QStringLiteral("a[") << QStringLiteral("A{");
+    QTest::newRow("at sign") << QStringLiteral("@") << QStringLiteral("`");
+    QTest::newRow("prefix") << QStringLiteral("Anna") << QStringLiteral("ANNAS");
+}
+
+void TestKeyedList::keysMeetAsFolded() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const bool same = first.toCaseFolded() == second.toCaseFolded();
+    KeyedList<int> list;
+    QVERIFY(list.add(first, 1));
+    QCOMPARE(list.contains(second), same);
+    QCOMPARE(list.add(second, 2), !same);
+    QCOMPARE(list.value(second), same ? 1 : 2);
+    QVERIFY(list.remove(second));
+    QCOMPARE(list.contains(first), !same);
 }
 
 QTEST_GUILESS_MAIN(TestKeyedList)
