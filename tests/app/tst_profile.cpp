@@ -21,28 +21,35 @@ public:
     std::map<QString, QString> secrets;
     int writes = 0;
     int reads = 0;
+    int pending = 0; // requests not answered yet
 
     void WritePassword(const QString& account, const QString& password,
                        std::function<void(bool)> done) override {
         ++writes;
+        ++pending;
         QTimer::singleShot(0, this, [=, this] {
             const bool ok = available && !refuseWrites;
             if (ok)
                 secrets[account] = password;
+            --pending;
             done(ok);
         });
     }
     void ReadPassword(const QString& account, std::function<void(std::optional<QString>)> done) override {
         ++reads;
+        ++pending;
         QTimer::singleShot(0, this, [=, this] {
+            --pending;
             done(available && secrets.count(account) ? std::optional<QString>(secrets[account])
                                                      : std::nullopt);
         });
     }
     void DeletePassword(const QString& account, std::function<void(bool)> done) override {
+        ++pending;
         QTimer::singleShot(0, this, [=, this] {
             if (available)
                 secrets.erase(account);
+            --pending;
             done(available);
         });
     }
@@ -690,7 +697,7 @@ void TstProfile::passwordKeyringRaces() {
     NorvoProfile r(m_folder, &keyring);
     QVERIFY(r.Initialize(QString(), "Anna.xml"));
     QVERIFY(r.Initialize("Bert", QString()));
-    QTest::qWait(20);
+    QTRY_COMPARE(keyring.pending, 0); // the answer for Anna.xml has come
     QCOMPARE(r.Password, QString());
 
     // A profile gone before the answer is not touched by it.
@@ -700,7 +707,7 @@ void TstProfile::passwordKeyringRaces() {
         QVERIFY(s.Initialize(QString(), "Anna.xml"));
     }
     QCOMPARE(keyring.reads, 1);
-    QTest::qWait(20);
+    QTRY_COMPARE(keyring.pending, 0); // answered after the profile went
 
     // A keyring that refuses the password: the file gets the scrambled entry after all.
     keyring.refuseWrites = true;
