@@ -145,6 +145,7 @@ private slots:
     void logStaysInItsFolder();
     void findBarReadsTheDisplayOnly();
     void layoutKeepsTheInputAtTheBottom();
+    void upAfterSendingRecallsTheLine();
     void closingWhileTheMenuIsOpen();
     void closingWhileTheSaveDialogIsOpen();
     void statusLogMenuAndItsEnd();
@@ -547,6 +548,23 @@ void TstFrmDia::layoutKeepsTheInputAtTheBottom() {
     // The display reaches a little over the input's top edge.
     QVERIFY(chat->geometry().bottom() >= input->geometry().top());
     QVERIFY(chat->geometry().bottom() < input->geometry().top() + 4);
+}
+
+// As in the channel window: sending empties the line, and Up brings back the line as last typed.
+void TstFrmDia::upAfterSendingRecallsTheLine() {
+    Fixture f;
+    f.win->Initialize("Max", "Anna", false);
+    f.win->show();
+    QApplication::setActiveWindow(f.win);
+    QVERIFY(QTest::qWaitForWindowActive(f.win));
+    QLineEdit* line = f.win->findChild<QComboBox*>()->lineEdit();
+    line->setFocus();
+    QWidget* input = QApplication::focusWidget();
+    QTest::keyClicks(input, "hallo");
+    QTest::keyClick(input, Qt::Key_Return);
+    QCOMPARE(line->text(), QString());
+    QTest::keyClick(input, Qt::Key_Up);
+    QCOMPARE(line->text(), QString("hallo"));
 }
 
 void TstFrmDia::closingWhileTheMenuIsOpen() {
