@@ -1,6 +1,7 @@
 // norvo-cli driven through its pipes against the local server, with a second user in this
 // process: login, a channel and a dialog between the two, an operator action, logout.
 #include "common/serverprocess.h"
+#include "common/waits.h"
 #include "engine/norvoengine.h"
 
 #include <QJsonArray>
@@ -178,9 +179,18 @@ void TestCliE2E::twoUsersChatAndLogout() {
     QSignalSpy bobIn(&bob, &NorvoEngine::evConfirmConnect);
     QSignalSpy bobChn(&bob, &NorvoEngine::evChnMsg);
     QSignalSpy bobKicked(&bob, &NorvoEngine::evChnKicked);
+    // What Bob's engine reported, for a wait on Bob that runs out.
+    QStringList bobHeard;
+    connect(&bob, &NorvoEngine::evStatusMsg, this, [&](const QString& m) { bobHeard << u"status: " + m; });
+    connect(&bob, &NorvoEngine::evError, this, [&](qint32 n, const QString& d, bool) {
+        bobHeard << u"error " + QString::number(n) + u": " + d;
+    });
+    connect(&bob, &NorvoEngine::evChnMsg, this, [&](const QString& c, const QString& n, const QString& m) {
+        bobHeard << u"ChnMsg " + c + u' ' + n + u": " + m;
+    });
     QVERIFY(bob.Initialize("Bob", "bob", "127.0.0.1", m_web, m_chat));
     bob.Connect(false);
-    QTRY_VERIFY_WITH_TIMEOUT(bobIn.count() > 0, Wait);
+    NORVO_WAIT_FOR(bobIn.count() > 0, Wait, bobHeard);
 
     // The friends list through the web API: Anna's friend Bob is online now.
     const QJsonValue none(QJsonValue::Null);
@@ -197,7 +207,7 @@ void TestCliE2E::twoUsersChatAndLogout() {
 
     QCOMPARE(anna.call("{\"call\":\"ChnMsg\",\"args\":[\"Lobby\",\"Hallo \xc3\xa4\",97]}").value("result"),
              none);
-    QTRY_VERIFY_WITH_TIMEOUT(bobChn.count() > 0, Wait);
+    NORVO_WAIT_FOR(bobChn.count() > 0, Wait, bobHeard);
     QCOMPARE(bobChn.first().at(1).toString(), QStringLiteral("Anna"));
     QCOMPARE(bobChn.first().at(2).toString(), QStringLiteral("Hallo \u00e4"));
     QCOMPARE(bobChn.first().at(3).toInt(), 97);
@@ -210,7 +220,7 @@ void TestCliE2E::twoUsersChatAndLogout() {
 
     // Anna is a permanent operator of the Lobby.
     QCOMPARE(anna.call(R"({"call":"Kick","args":["Lobby","Bob"]})").value("result"), none);
-    QTRY_VERIFY_WITH_TIMEOUT(bobKicked.count() > 0, Wait);
+    NORVO_WAIT_FOR(bobKicked.count() > 0, Wait, bobHeard);
     QCOMPARE(bobKicked.first().at(1).toString(), QStringLiteral("Bob"));
 
     QCOMPARE(anna.call(R"({"call":"Disconnect","args":[false,false,false]})").value("result"), none);

@@ -6,6 +6,7 @@
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
 #include "support/deployment.h"
+#include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <functional>
@@ -141,6 +142,18 @@ public:
         for (int i = 0; i < w->display().lineCount(); ++i)
             out << w->display().lineText(i);
         return out;
+    }
+
+    // For a wait that runs out: the frame's windows, the status log's last lines, what a chat
+    // window shows (`shown`) and what norvo-cli printed last.
+    QString seen(const QStringList& shown = {}) const {
+        if (!frame)
+            return QStringLiteral("no frame");
+        frmStatus* log = frame->statusLog();
+        const QStringList logLines = log ? log->text().split(u'\n') : QStringList();
+        return u"windows: " + frame->childKeys().join(u", ") + u"\nstatus log (last lines):\n" +
+               logLines.mid(qMax(0, int(logLines.size()) - 15)).join(u'\n') + u"\nshown:\n" +
+               shown.join(u'\n') + (m_secondStarted ? u"\nnorvo-cli printed:\n" + second.seen() : QString());
     }
 
     // For cleanupTestCase: the second user quits, the frame closes, the server ends.

@@ -3,6 +3,7 @@
 // login going visible, and logout with its web requests. Sockets are real; the engine's timer
 // runs on a fake clock, so the 15 s retry wait is stepped over instead of waited for.
 #include "common/serverprocess.h"
+#include "common/waits.h"
 #include "enginetester.h"
 
 #include <QProcess>
@@ -120,34 +121,35 @@ QByteArray TestSessionE2E::httpGet(const QByteArray& path) {
 
 void TestSessionE2E::chatBetweenTwoUsers() {
     User anna(m_maker), bob(m_maker);
-    QVERIFY(login(anna, "Anna", "anna"));
-    QVERIFY(login(bob, "Bob", "bob"));
+    QVERIFY2(login(anna, "Anna", "anna"), qPrintable(anna.log.events.join(u'\n')));
+    QVERIFY2(login(bob, "Bob", "bob"), qPrintable(bob.log.events.join(u'\n')));
     QVERIFY(anna.sawPrefix("Update(36|"));
     QVERIFY(anna.engine.VIP());
 
     anna.engine.GetChnList();
-    QTRY_VERIFY_WITH_TIMEOUT(anna.saw("ChannelList()"), Wait);
+    NORVO_WAIT_FOR(anna.saw("ChannelList()"), Wait, anna.log.events);
     const NorvoChannel* treff = anna.engine.Channels().find("Treff Punkt");
     QVERIFY(treff);
     QCOMPARE(treff->Category, 2);
 
     anna.engine.Join("Lobby");
-    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("ChnJoin(Lobby|Anna|"), Wait);
+    NORVO_WAIT_FOR(anna.sawPrefix("ChnJoin(Lobby|Anna|"), Wait, anna.log.events);
     bob.engine.Join("Lobby");
-    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("ChnJoin(Lobby|Bob|"), Wait);
+    NORVO_WAIT_FOR(anna.sawPrefix("ChnJoin(Lobby|Bob|"), Wait, anna.log.events);
 
     anna.engine.ChnMsg("Lobby", QStringLiteral("Hallo \u00e4 #1"), 97);
-    QTRY_VERIFY_WITH_TIMEOUT(bob.sawPrefix(QStringLiteral("ChnMsg(Lobby|Anna|Hallo \u00e4 #1|97|")), Wait);
+    NORVO_WAIT_FOR(bob.sawPrefix(QStringLiteral("ChnMsg(Lobby|Anna|Hallo \u00e4 #1|97|")), Wait,
+                   bob.log.events);
     bob.engine.DiaMsg("Anna", "Privat", 97);
-    QTRY_VERIFY_WITH_TIMEOUT(anna.sawPrefix("DiaMsg(Bob|Privat|97|false|"), Wait);
+    NORVO_WAIT_FOR(anna.sawPrefix("DiaMsg(Bob|Privat|97|false|"), Wait, anna.log.events);
 
     // Anna is a permanent operator of the Lobby.
     anna.engine.Mute("Lobby", "Bob");
-    QTRY_VERIFY_WITH_TIMEOUT(bob.saw("ChnMuted(Lobby|Bob|Anna|true)"), Wait);
+    NORVO_WAIT_FOR(bob.saw("ChnMuted(Lobby|Bob|Anna|true)"), Wait, bob.log.events);
     anna.engine.Op("Lobby", "Bob");
-    QTRY_VERIFY_WITH_TIMEOUT(bob.saw("ChnOpped(Lobby|Bob|Anna|true)"), Wait);
+    NORVO_WAIT_FOR(bob.saw("ChnOpped(Lobby|Bob|Anna|true)"), Wait, bob.log.events);
     anna.engine.Kick("Lobby", "Bob");
-    QTRY_VERIFY_WITH_TIMEOUT(bob.sawPrefix("ChnKicked(Lobby|Bob|Anna|"), Wait);
+    NORVO_WAIT_FOR(bob.sawPrefix("ChnKicked(Lobby|Bob|Anna|"), Wait, bob.log.events);
 
     anna.engine.Disconnect(true, false, false);
     bob.engine.Disconnect(true, false, false);
@@ -168,14 +170,14 @@ void TestSessionE2E::droppedConnectionIsRetried() {
     QFETCH(QByteArray, command);
     QFETCH(QString, error);
     User carl(m_maker);
-    QVERIFY(login(carl, "Carl", "carl"));
+    QVERIFY2(login(carl, "Carl", "carl"), qPrintable(carl.log.events.join(u'\n')));
     const QString sid = carl.engine.SID();
     carl.log.take();
     QCOMPARE(admin(command), QByteArray("OK"));
-    QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(true)"), Wait);
+    NORVO_WAIT_FOR(carl.saw("Reconnect(true)"), Wait, carl.log.events);
     QCOMPARE(carl.log.events.first(), error);
     carl.platform.advance(15000);
-    QTRY_VERIFY_WITH_TIMEOUT(carl.saw("Reconnect(false)"), Wait);
+    NORVO_WAIT_FOR(carl.saw("Reconnect(false)"), Wait, carl.log.events);
     QVERIFY(carl.saw("StatusMsg(Trying to reconnect (1 of 5))"));
     QVERIFY(!carl.sawPrefix("ConfirmConnect("));
     QCOMPARE(carl.engine.SID(), sid);
@@ -185,15 +187,15 @@ void TestSessionE2E::droppedConnectionIsRetried() {
 
 void TestSessionE2E::invisibleLoginGoesVisible() {
     User test(m_maker), watcher(m_maker);
-    QVERIFY(login(test, "Test", "test", true));
+    QVERIFY2(login(test, "Test", "test", true), qPrintable(test.log.events.join(u'\n')));
     QVERIFY(!test.engine.Connected());
-    QVERIFY(login(watcher, "Dora", "dora"));
+    QVERIFY2(login(watcher, "Dora", "dora"), qPrintable(watcher.log.events.join(u'\n')));
     watcher.engine.GetServerUsers();
     test.log.take();
     test.engine.Reconnect();
-    QTRY_VERIFY_WITH_TIMEOUT(test.saw("ConfirmConnect(Test|false)"), Wait);
+    NORVO_WAIT_FOR(test.saw("ConfirmConnect(Test|false)"), Wait, test.log.events);
     QVERIFY(test.saw("StatusMsg(Going visible...)"));
-    QTRY_VERIFY_WITH_TIMEOUT(test.saw("FriendsList()"), Wait);
+    NORVO_WAIT_FOR(test.saw("FriendsList()"), Wait, test.log.events);
     QVERIFY(test.engine.Connected());
     QVERIFY(!test.engine.Invisible());
     test.engine.Disconnect(true, false, false);
@@ -202,11 +204,11 @@ void TestSessionE2E::invisibleLoginGoesVisible() {
 
 void TestSessionE2E::logoutEndsTheWebSession() {
     User anna(m_maker);
-    QVERIFY(login(anna, "Anna", "anna"));
+    QVERIFY2(login(anna, "Anna", "anna"), qPrintable(anna.log.events.join(u'\n')));
     const QByteArray sid = anna.engine.SID().toLatin1();
     QCOMPARE(httpGet("/api/ping?session=" + sid), QByteArray("OK"));
     anna.engine.Disconnect(false, false, false);
-    QTRY_VERIFY_WITH_TIMEOUT(anna.saw("Disconnect(|0)"), Wait); // the server's "e"
+    NORVO_WAIT_FOR(anna.saw("Disconnect(|0)"), Wait, anna.log.events); // the server's "e"
     QVERIFY(!anna.engine.Connected());
     QCOMPARE(anna.engine.SID(), QString());
     // The web logout went out before the session ended here.

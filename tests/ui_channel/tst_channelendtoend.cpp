@@ -81,8 +81,8 @@ void TstChannelEndToEnd::initTestCase() {
 
 void TstChannelEndToEnd::joinShowsUsersAndTheirTextAsText() {
     m_frame->Norvo().Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, kUiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby() != nullptr, kUiWaitMs, m_session.seen(lines()));
+    NORVO_WAIT_FOR(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs, m_session.seen(lines()));
     // Anna owns the channel: the permanent operator's view.
     QCOMPARE(lobby()->OwnLevel(), 2);
     QTRY_VERIFY2_WITH_TIMEOUT(shown(QStringLiteral("Willkommen in der Lobby")),
@@ -144,15 +144,15 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnKicked"), [](const QJsonArray& a) {
         return hasArg(a, 1, QStringLiteral("Bob")) && hasArg(a, 2, QStringLiteral("Anna"));
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs, m_session.seen(lines()));
 
     // A kick-ban keeps him out and fills the ban list when it is asked for. The ban's notice
     // to the channel is the server's word that the ban is in place.
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
     QSignalSpy bans(&m_frame->Norvo(), &NorvoEngine::evChnBanned);
     lobby()->MenuCommand(QStringLiteral("u_kickban"), QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs, m_session.seen(lines()));
+    NORVO_WAIT_FOR(!bans.isEmpty(), kUiWaitMs, m_session.seen(lines()));
     QCOMPARE(bans.first().at(3).toBool(), true);
     m_bob.events.clear();
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
@@ -164,7 +164,7 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     lobby()->MenuCommand(QStringLiteral("b_list"));
     auto* banList = lobby()->findChild<QListWidget*>();
     QVERIFY(banList);
-    QTRY_VERIFY_WITH_TIMEOUT(banList->count() > 0 && banList->isVisible(), kUiWaitMs);
+    NORVO_WAIT_FOR(banList->count() > 0 && banList->isVisible(), kUiWaitMs, m_session.seen(lines()));
     QVERIFY(!lobby()->IsUser(QStringLiteral("Bob")));
     QCOMPARE(banList->count(), 1);
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\."))
@@ -175,7 +175,7 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     // "Unban *" lets him in again, once the server has announced the lifted bans.
     bans.clear();
     lobby()->MenuCommand(QStringLiteral("b_unbanall"));
-    QTRY_VERIFY_WITH_TIMEOUT(!bans.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!bans.isEmpty(), kUiWaitMs, m_session.seen(lines()));
     QCOMPARE(bans.first().at(3).toBool(), false);
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
 }
@@ -203,7 +203,8 @@ void TstChannelEndToEnd::closingLeavesTheChannel() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnLeave"), [](const QJsonArray& a) {
         return hasArg(a, 0, QStringLiteral("Lobby")) && hasArg(a, 1, QStringLiteral("Anna"));
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
+    NORVO_WAIT_FOR(!m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs,
+                   m_session.seen(lines()));
 }
 
 QTEST_MAIN(TstChannelEndToEnd)

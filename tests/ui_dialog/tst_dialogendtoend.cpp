@@ -173,10 +173,10 @@ void TstDialogEndToEnd::initTestCase() {
 
 void TstDialogEndToEnd::ownDialogAndMessagesBothWays() {
     m_frame->OpenDialog(QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, kUiWaitMs);
+    NORVO_WAIT_FOR(dialog() != nullptr, kUiWaitMs, m_session.seen(lines()));
     QVERIFY(!dialog()->RemoteInitiated());
-    QTRY_VERIFY_WITH_TIMEOUT(lines().value(0).startsWith(QStringLiteral("[Auto-Logging aktiv - ")),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(lines().value(0).startsWith(QStringLiteral("[Auto-Logging aktiv - ")), kUiWaitMs,
+                   m_session.seen(lines()));
 
     // The own line shows once, when the server echoes it.
     type(QStringLiteral("Grüße 😀 <b>fett</b>"));
@@ -235,11 +235,11 @@ void TstDialogEndToEnd::menuEntriesReachTheServer() {
 
     // Ignoring goes to the server, whose answer the window shows.
     dialog()->MenuCommand(QStringLiteral("c_ignore"));
-    QTRY_VERIFY_WITH_TIMEOUT(!lines().filter(QRegularExpression("^\\[Bob wird ignoriert @ ")).isEmpty(),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(!lines().filter(QRegularExpression("^\\[Bob wird ignoriert @ ")).isEmpty(), kUiWaitMs,
+                   m_session.seen(lines()));
     dialog()->MenuCommand(QStringLiteral("c_unignore"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !lines().filter(QRegularExpression("^\\[Bob wird nicht mehr ignoriert @ ")).isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!lines().filter(QRegularExpression("^\\[Bob wird nicht mehr ignoriert @ ")).isEmpty(),
+                   kUiWaitMs, m_session.seen(lines()));
 
     // The word count covers the lines shown: Bob's two messages and Anna's echoed ones.
     dialog()->MenuCommand(QStringLiteral("e_wc"));
@@ -256,15 +256,15 @@ void TstDialogEndToEnd::reverseLookupOfAMaskedAddress() {
     dialog()->MenuCommand(QStringLiteral("e_trace"));
     QCOMPARE(dialog()->traceIP(), QStringLiteral("127.0.0.1"));
     // The loopback address has a name in every hosts file.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !lines().filter(QRegularExpression("^\\[127\\.0\\.0\\.\\* aufgelöst als ")).isEmpty(), 15000);
+    NORVO_WAIT_FOR(!lines().filter(QRegularExpression("^\\[127\\.0\\.0\\.\\* aufgelöst als ")).isEmpty(),
+                   15000, m_session.seen(lines()));
 }
 
 void TstDialogEndToEnd::dialogOpenedByThePartner() {
     QVERIFY(dialog());
     const QString logPath = dialog()->logPath();
     dialog()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() == nullptr, kUiWaitMs);
+    NORVO_WAIT_FOR(dialog() == nullptr, kUiWaitMs, m_session.seen(lines()));
     QVERIFY(!m_frame->childKeys().contains(QStringLiteral("D Bob")));
     // The log of the closed dialog holds its lines, in its folder, readable by the owner only.
     QFile log(logPath);
@@ -276,7 +276,7 @@ void TstDialogEndToEnd::dialogOpenedByThePartner() {
     QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("Anna: Grüße 😀 <b>fett</b>")));
 
     bobSays(QStringLiteral("bist du noch da?"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog() != nullptr, kUiWaitMs);
+    NORVO_WAIT_FOR(dialog() != nullptr, kUiWaitMs, m_session.seen(lines()));
     QVERIFY(dialog()->RemoteInitiated());
     QVERIFY(waitShown(QStringLiteral("Bob: bist du noch da?")));
 }
@@ -290,9 +290,11 @@ void TstDialogEndToEnd::awayModeTimersAndReceivedMessages() {
     m_frame->MenuClick(QStringLiteral("x_away"));
     QVERIFY(m_frame->Away());
     QVERIFY(awayWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:00")), kUiWaitMs);
+    NORVO_WAIT_FOR(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:00")), kUiWaitMs,
+                   m_session.seen(lines()));
     m_platform.clock.advance(60000);
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")), kUiWaitMs);
+    NORVO_WAIT_FOR(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")), kUiWaitMs,
+                   m_session.seen(lines()));
 
     // The partner's lines are listed in the away window as well as in the dialog.
     bobSays(QStringLiteral("winkt"), 99);
@@ -311,7 +313,8 @@ void TstDialogEndToEnd::awayModeTimersAndReceivedMessages() {
     m_platform.clock.advance(4999);
     QVERIFY(bobSeesAwayText().contains(QStringLiteral("bin weg seit 0:01")));
     m_platform.clock.advance(1);
-    QTRY_VERIFY_WITH_TIMEOUT(bobSeesAwayText().contains(QStringLiteral("gleich zurück")), kUiWaitMs);
+    NORVO_WAIT_FOR(bobSeesAwayText().contains(QStringLiteral("gleich zurück")), kUiWaitMs,
+                   m_session.seen(lines()));
     m_frame->SetAway(false);
     QVERIFY(!m_frame->Away());
 }
@@ -328,7 +331,8 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
     QVERIFY(dialog());
     if (!m_frame->childKeys().contains(QStringLiteral("C Lobby"))) {
         m_frame->Norvo().Join(QStringLiteral("Lobby"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
+        NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs,
+                       m_session.seen(lines()));
         m_bob.events.clear();
         m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
         QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnJoin"),
@@ -343,7 +347,7 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
     m_frame->SetAway(true);
     QPointer<QWidget> w = awayWindow();
     QVERIFY(w);
-    QTRY_VERIFY_WITH_TIMEOUT(w->isVisible(), kUiWaitMs);
+    NORVO_WAIT_FOR(w->isVisible(), kUiWaitMs, m_session.seen(lines()));
     m_bob.events.clear();
     paceForBob();
     if (how == 0)
@@ -356,7 +360,7 @@ void TstDialogEndToEnd::everyWayOfClosingEndsAwayModeOnce() {
         QCoreApplication::sendEvent(w->windowHandle(), &closeBox);
     }
     QVERIFY(!m_frame->Away());
-    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kUiWaitMs);
+    NORVO_WAIT_FOR(w.isNull(), kUiWaitMs, m_session.seen(lines()));
     QVERIFY(bobGets(p->ReMsg, 97));
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [&](const QJsonArray& a) {
         return hasArg(a, 1, QStringLiteral("Anna")) && hasArg(a, 2, p->ReChnMsg);

@@ -221,7 +221,7 @@ void TstListsEndToEnd::initTestCase() {
 
 void TstListsEndToEnd::friendsSeeBobComeAndGo() {
     // Shown after the login (ShowFriends) and filled from the web API: Bob is offline.
-    QTRY_VERIFY_WITH_TIMEOUT(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs);
+    NORVO_WAIT_FOR(friendsWin() && friendsWin()->friends().count() == 1, kUiWaitMs, m_session.seen());
     QVERIFY(friendsWin()->isVisible());
     const FriendsListModel& list = friendsWin()->friends();
     QCOMPARE(list.nickAt(0), QStringLiteral("Bob"));
@@ -229,16 +229,16 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
 
     QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
     QVERIFY2(bobLogin(), qPrintable(m_session.error));
-    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
+    NORVO_WAIT_FOR(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs, m_session.seen());
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(22));
 
     m_bob.call(QStringLiteral("Disconnect"), {false, false, false});
-    QTRY_VERIFY_WITH_TIMEOUT(!list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
+    NORVO_WAIT_FOR(!list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs, m_session.seen());
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(23));
     QCOMPARE(resets.count(), 0); // one row changed each time, never a rebuild
 
     QVERIFY2(bobLogin(), qPrintable(m_session.error));
-    QTRY_VERIFY_WITH_TIMEOUT(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs);
+    NORVO_WAIT_FOR(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs, m_session.seen());
     QCOMPARE(resets.count(), 0);
 
     // A change for a nick the list does not hold asks for the whole list again.
@@ -274,7 +274,7 @@ void TstListsEndToEnd::awayTextIsPlainTextInTheTooltip() {
     // And the list shows it when the mouse rests there.
     QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &help);
-    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kUiWaitMs);
+    NORVO_WAIT_FOR(QToolTip::isVisible(), kUiWaitMs, m_session.seen());
     QCOMPARE(QToolTip::text(), PlainToolTip(away));
     QToolTip::hideText();
     m_bob.call(QStringLiteral("Away"), {false, ""});
@@ -286,7 +286,7 @@ void TstListsEndToEnd::userInfoFillsOnlyForTheUserAsked() {
     // An answer nobody asked this window for leaves the pane closed.
     QSignalSpy infos(&m_frame->Norvo(), &NorvoEngine::evUserInfo);
     m_frame->Norvo().GetUserInfo(QStringLiteral("Anna"));
-    QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!infos.isEmpty(), kUiWaitMs, m_session.seen());
     QVERIFY(!f->fraInfo->isVisible());
 
     f->selectNick(QStringLiteral("Bob"));
@@ -300,7 +300,7 @@ void TstListsEndToEnd::userInfoFillsOnlyForTheUserAsked() {
     QVERIFY(stateOf(QStringLiteral("info")) && stateOf(QStringLiteral("unignore")));
     f->Command(QStringLiteral("info"));
     QCOMPARE(f->pendingInfoNick(), QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(f->fraInfo->isVisible(), kUiWaitMs);
+    NORVO_WAIT_FOR(f->fraInfo->isVisible(), kUiWaitMs, m_session.seen());
     QCOMPARE(f->txtInfo[0]->text(), QStringLiteral("Bob"));
     QVERIFY(!f->txtInfo[1]->text().isEmpty());
     QVERIFY(f->pendingInfoNick().isEmpty());
@@ -344,7 +344,7 @@ void TstListsEndToEnd::friendActionsAndAddingOne() {
     // The space key in the list opens the dialog with the selected friend.
     QVERIFY(!m_frame->childKeys().contains(QStringLiteral("D Bob")));
     QTest::keyClick(f->odcFriends, Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs, m_session.seen());
 
     // Adding asks for the name; Cancel sends nothing. The service has no friend adding for this
     // client, so a request that goes out comes back as the engine's "not supported" error.
@@ -367,7 +367,7 @@ void TstListsEndToEnd::friendActionsAndAddingOne() {
 
 void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     // Loaded at the login, hidden until shown.
-    QTRY_VERIFY_WITH_TIMEOUT(channels() && channels()->channels().count() >= 11, kUiWaitMs);
+    NORVO_WAIT_FOR(channels() && channels()->channels().count() >= 11, kUiWaitMs, m_session.seen());
     frmChannels* w = channels();
     m_frame->ToolbarClick(QStringLiteral("channels"));
     QVERIFY(w->isVisible());
@@ -428,7 +428,7 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     // Nothing else arrives: a ping answered after the list proves the second click sent nothing.
     QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
     m_frame->Norvo().Ping(QStringLiteral("sync"));
-    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!pings.isEmpty(), kUiWaitMs, m_session.seen());
     QTest::qWait(50);
     QCOMPARE(lists.count(), 1);
 
@@ -486,7 +486,7 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     // Info on a user of that list: an answer nobody asked this window for fills nothing.
     QSignalSpy infos(&m_frame->Norvo(), &NorvoEngine::evUserInfo);
     m_frame->Norvo().GetUserInfo(QStringLiteral("Anna"));
-    QTRY_VERIFY_WITH_TIMEOUT(!infos.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!infos.isEmpty(), kUiWaitMs, m_session.seen());
     QVERIFY(w->txtInfo[0]->text().isEmpty());
     clickRow(w->odcUsers, QStringLiteral("Bob"));
     QCOMPARE(w->selectedUser(), QStringLiteral("Bob"));
@@ -506,26 +506,26 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     // A double-click opens the dialog and leaves the list open; "Dialog..." hides it.
     if (QMdiSubWindow* dialog = m_frame->subWindow(QStringLiteral("D Bob")))
         dialog->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs, m_session.seen());
     clickRow(w->odcUsers, QStringLiteral("Bob"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs, m_session.seen());
     QVERIFY(w->isVisible());
     m_frame->subWindow(QStringLiteral("D Bob"))->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs, m_session.seen());
     w->cmdUserAction[0]->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs, m_session.seen());
     QVERIFY(!w->isVisible());
     m_frame->ToolbarClick(QStringLiteral("channels"));
 
     // Double-click joins; the frame hides the list when the channel window opens.
     clickRow(w->odcChannels, QStringLiteral("Plauderecke"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Plauderecke")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Plauderecke")), kUiWaitMs, m_session.seen());
     QVERIFY(!w->isVisible());
     // "Join" joins the selected channel.
     m_frame->ToolbarClick(QStringLiteral("channels"));
     clickRow(w->odcChannels, QStringLiteral("Treff Punkt"));
     w->cmdChnAction[1]->click();
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Treff Punkt")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Treff Punkt")), kUiWaitMs, m_session.seen());
 
     // An address of another scheme from the server is text, not a link, and opens only as a web
     // address. Bob opens a channel of his own and gives it one.
@@ -543,7 +543,8 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     m_frame->ToolbarClick(QStringLiteral("channels"));
     m_clock.advance(5000);
     w->cmdChnAction[0]->click(); // "Neu laden"
-    QTRY_VERIFY_WITH_TIMEOUT(rows(w->shownChannels()).contains(QStringLiteral("Fremdlink")), kUiWaitMs);
+    NORVO_WAIT_FOR(rows(w->shownChannels()).contains(QStringLiteral("Fremdlink")), kUiWaitMs,
+                   m_session.seen());
     clickRow(w->odcChannels, QStringLiteral("Fremdlink"));
     QCOMPARE(w->lblUrl->text(), QStringLiteral("javascript:alert(1)"));
     QVERIFY(!w->lblUrl->font().underline());
@@ -570,14 +571,14 @@ void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
     QVERIFY(queued);
     QCOMPARE(queued->URL, QStringLiteral("www.example.org/geheim"));
     QVERIFY(queued->Category != 0); // hidden
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Geheimtreff")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Geheimtreff")), kUiWaitMs, m_session.seen());
     QVERIFY(flushed());
     // The queued topic and URL were sent when the window opened; the server answers with the
     // channel's new details.
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff")) &&
-                                 m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff"))->URL ==
-                                     QStringLiteral("www.example.org/geheim"),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff")) &&
+                       m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff"))->URL ==
+                           QStringLiteral("www.example.org/geheim"),
+                   kUiWaitMs, m_session.seen());
     QCOMPARE(m_frame->Norvo().Channels().find(QStringLiteral("Geheimtreff"))->Topic,
              QStringLiteral("Unser <b>Thema</b>"));
     // Hidden: to others the channel does not exist.
@@ -598,7 +599,7 @@ void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
     queued = m_frame->windows().chnQueue.find(QStringLiteral("Versteck"));
     QVERIFY(queued);
     QVERIFY(queued->Category != 0 && queued->Topic.isEmpty() && queued->URL.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Versteck")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Versteck")), kUiWaitMs, m_session.seen());
     QVERIFY(flushed());
     m_bob.events.clear();
     m_bob.call(QStringLiteral("GetChnInfo"), {"Versteck"});
@@ -654,12 +655,12 @@ void TstListsEndToEnd::favouritesAndTheirMarks() {
     QVERIFY(queued);
     QCOMPARE(queued->URL, QStringLiteral("www.example.org/nachtcafe/neu"));
     QCOMPARE(queued->Category, 0); // not hidden
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Nachtcafe")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Nachtcafe")), kUiWaitMs, m_session.seen());
     m_frame->ToolbarClick(QStringLiteral("channels"));
     w->selectFavorite(QStringLiteral("Kinoabend"));
     w->cmdFavAction[0]->click();
     QVERIFY(!m_frame->windows().chnQueue.contains(QStringLiteral("Kinoabend")));
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Kinoabend")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Kinoabend")), kUiWaitMs, m_session.seen());
     // A favourite's users.
     m_frame->ToolbarClick(QStringLiteral("channels"));
     w->selectFavorite(QStringLiteral("Nachtcafe"));
@@ -718,7 +719,7 @@ void TstListsEndToEnd::tenChannelsAreTheLimit() {
                     return true;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(refused(), kUiWaitMs);
+        NORVO_WAIT_FOR(refused(), kUiWaitMs, m_session.seen());
         QCOMPARE(none.shown(), 0);
     }
 
@@ -761,7 +762,7 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
     w->page(UsersWindow::IgnoreList).cmdRefresh->click();
     QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
     m_frame->Norvo().Ping(QStringLiteral("sync"));
-    QTRY_VERIFY_WITH_TIMEOUT(!pings.isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!pings.isEmpty(), kUiWaitMs, m_session.seen());
     QCOMPARE(ignoreLists.count(), 0);
     m_clock.advance(2301);
     w->page(UsersWindow::IgnoreList).cmdRefresh->click();
@@ -879,7 +880,7 @@ void TstListsEndToEnd::friendColourAndPlace() {
     QCOMPARE(p->FRHeight, 300.0f * 15);
     const QRect frame = m_frame->frameGeometry();
     f->move(frame.right() - 400, frame.top() + 200);
-    QTRY_VERIFY_WITH_TIMEOUT(f->pos() == QPoint(frame.right() - 400, frame.top() + 200), kUiWaitMs);
+    NORVO_WAIT_FOR(f->pos() == QPoint(frame.right() - 400, frame.top() + 200), kUiWaitMs, m_session.seen());
     const float relLeft = p->FRRelLeft;
     const float relTop = p->FRRelTop;
     QVERIFY2(relLeft < 0 && relTop > 0, qPrintable(QStringLiteral("%1 %2").arg(relLeft).arg(relTop)));
@@ -978,12 +979,12 @@ void TstListsEndToEnd::markedFavouriteJoinsAtTheNextLogin() {
     m_frame->Norvo().Disconnect();
     ShowCounter<frmChannels> shownLists;
     QTRY_COMPARE_WITH_TIMEOUT(m_frame->ControlState(), 0, kUiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!channels() && !users(), kUiWaitMs);
+    NORVO_WAIT_FOR(!channels() && !users(), kUiWaitMs, m_session.seen());
     QVERIFY2(login(), qPrintable(m_session.error));
-    QTRY_VERIFY_WITH_TIMEOUT(hasChannel(QStringLiteral("Sportecke")), kUiWaitMs);
+    NORVO_WAIT_FOR(hasChannel(QStringLiteral("Sportecke")), kUiWaitMs, m_session.seen());
     QVERIFY(!hasChannel(QStringLiteral("Kinoabend"))); // not marked
     // The new channel list window shows the stored favourites with their marks.
-    QTRY_VERIFY_WITH_TIMEOUT(channels() != nullptr, kUiWaitMs);
+    NORVO_WAIT_FOR(channels() != nullptr, kUiWaitMs, m_session.seen());
     QCOMPARE(shownLists.shown, 1); // then hidden again when the automatic join opened its window
     QVERIFY(channels()->chkAutoShow->isChecked());
     QCOMPARE(channels()->odcFavorites->count(), 3);

@@ -66,6 +66,12 @@ private:
     Deployment m_savedDeployment;
 
     QString log() const { return frmStatus::instance() ? frmStatus::instance()->text() : QString(); }
+    // For a wait that runs out: the open windows, the status log and the last window calls.
+    QString seen() const {
+        return u"windows: " + m_frame->childKeys().join(u", ") + u"\nstatus log:\n" + log() +
+               u"\nlast window calls:\n" +
+               m_journal.calls.mid(qMax(0, int(m_journal.calls.size()) - 30)).join(u'\n');
+    }
     QString webHost() const { return m_server.web; }
     void loginThroughWindow();
 
@@ -137,8 +143,8 @@ void TestEndToEnd::loginShowsStateAndJoinsFavourite() {
     QVERIFY(m_frame->toolButton(QStringLiteral("channels"))->isEnabled());
     QVERIFY(!m_frame->menuAction(QStringLiteral("f_connect"))->isEnabled());
     // The favourite's automatic join reaches the router and opens the channel window.
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Anna|")).isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs, seen());
+    NORVO_WAIT_FOR(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Anna|")).isEmpty(), kUiWaitMs, seen());
     QCOMPARE(m_frame->App().CurrentProfile()->Name(), QStringLiteral("Anna"));
 }
 
@@ -159,8 +165,8 @@ void TestEndToEnd::dialogAcceptanceModes() {
     // 0: everyone gets through.
     p->SetDiaReject(0);
     carl.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Carl"), 97);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Carl.DiaMsg(Hallo von Carl|97|0|")).isEmpty(),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(!m_journal.with(QStringLiteral("D:Carl.DiaMsg(Hallo von Carl|97|0|")).isEmpty(), kUiWaitMs,
+                   seen());
 
     // 1: new dialogs are refused with the profile's text.
     p->SetDiaReject(1);
@@ -176,17 +182,17 @@ void TestEndToEnd::dialogAcceptanceModes() {
     test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Test"), 97);
     QTRY_COMPARE_WITH_TIMEOUT(test.received, QStringList({"Anna: NOTE: Keine Zeit"}), kUiWaitMs);
     bob.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Hallo von Bob"), 97);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Bob.DiaMsg(Hallo von Bob|")).isEmpty(),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(!m_journal.with(QStringLiteral("D:Bob.DiaMsg(Hallo von Bob|")).isEmpty(), kUiWaitMs,
+                   seen());
     QVERIFY(m_journal.with(QStringLiteral("D:Test.")).isEmpty());
 
     // 3: friends and users of an open channel: Test joins Lobby and gets through.
     p->SetDiaReject(3);
     test.engine.Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Test|")).isEmpty(), kUiWaitMs);
+    NORVO_WAIT_FOR(!m_journal.with(QStringLiteral("Lobby.ChnJoin(Test|")).isEmpty(), kUiWaitMs, seen());
     test.engine.DiaMsg(QStringLiteral("Anna"), QStringLiteral("Jetzt im Channel"), 97);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_journal.with(QStringLiteral("D:Test.DiaMsg(Jetzt im Channel|")).isEmpty(),
-                             kUiWaitMs);
+    NORVO_WAIT_FOR(!m_journal.with(QStringLiteral("D:Test.DiaMsg(Jetzt im Channel|")).isEmpty(), kUiWaitMs,
+                   seen());
     p->SetDiaReject(0);
     for (OtherUser* u : {&carl, &dora, &test, &bob})
         u->engine.Disconnect(true, false, true);
@@ -206,7 +212,7 @@ void TestEndToEnd::disconnectAndLoginAgain() {
     // A new login through the window closes the dialogs and joins the favourite again.
     loginThroughWindow();
     QVERIFY(m_frame->childKeys().filter(QStringLiteral("D ")).isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs);
+    NORVO_WAIT_FOR(m_frame->childKeys().contains(QStringLiteral("C Lobby")), kUiWaitMs, seen());
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -80,15 +80,18 @@ void TstOptionsEndToEnd::initTestCase() {
 
 void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     m_frame->Norvo().Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby() != nullptr, kUiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby() != nullptr, kUiWaitMs, m_session.seen(FrameLoginSession::shownLines(lobby())));
+    NORVO_WAIT_FOR(lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     // With the profile as it was, Bob's coming and going is shown.
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Bob")) > 0, qPrintable(lines().join(u'\n')),
                               kUiWaitMs);
     m_bob.call(QStringLiteral("Leave"), {"Lobby", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     const int bobLines = linesWith(QStringLiteral("Bob"));
 
     m_frame->ToolbarClick(QStringLiteral("options"));
@@ -112,7 +115,7 @@ void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     w->rules->chkApplyRules->setChecked(true);
     QPointer<frmOptions> guard(w);
     QTest::mouseClick(w->cmdOK, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!guard, kUiWaitMs);
+    NORVO_WAIT_FOR(!guard, kUiWaitMs, m_session.seen(FrameLoginSession::shownLines(lobby())));
 
     // Bob comes back: greeted by the rule, and no join notice.
     m_bob.events.clear();
@@ -120,7 +123,8 @@ void TstOptionsEndToEnd::okReachesTheOpenChannel() {
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnMsg"), [](const QJsonArray& a) {
         return a.at(1).toString() == u"Anna" && a.at(2).toString() == u"Hallo Bob";
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     m_bob.call(QStringLiteral("ChnMsg"), {"Lobby", "Wer will Kuchen?", 97});
     QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Wer will Kuchen?")) == 1,
                               qPrintable(lines().join(u'\n')), kUiWaitMs);
