@@ -8,6 +8,7 @@
 
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
+#include "http/httpuseragent.h"
 #include "platform/testing/fakeplatform.h"
 #include "support/deployment.h"
 #include "ui/channel/frmchn.h"
@@ -425,11 +426,8 @@ void TstListsEndToEnd::channelListFromTheWebApiIsFiltered() {
     w->cmdChnAction[0]->click();
     QTRY_COMPARE_WITH_TIMEOUT(lists.count(), 1, kUiWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w->shownChannels().rowCount(), total, kUiWaitMs);
-    // Nothing else arrives: a ping answered after the list proves the second click sent nothing.
-    QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
-    m_frame->Norvo().Ping(QStringLiteral("sync"));
-    NORVO_WAIT_FOR(!pings.isEmpty(), kUiWaitMs, m_session.seen());
-    QTest::qWait(50);
+    // The second click sent nothing: with no web request left running, no second list can come.
+    NORVO_WAIT_FOR(m_frame->Norvo().httpAgent().runningCount() == 0, kUiWaitMs, m_session.seen());
     QCOMPARE(lists.count(), 1);
 
     // Escape and the window's close button only hide it.
