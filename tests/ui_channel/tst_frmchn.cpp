@@ -421,17 +421,16 @@ void TstFrmChn::floodDefence() {
     f.wire();
     f.win->Flooding("Flo");
     QCOMPARE(f.lines().last(), notice);
-    const QStringList wire = f.wire();
-    QCOMPARE(!wire.isEmpty(), kickBan);
-    for (const QString& line : wire)
-        QVERIFY2(line.contains("Flo"), qPrintable(line));
+    // The engine's kick-ban is the ban line, then the kick line: a kick alone is no defence.
+    const QStringList kickBanLines{"tLobby#e#a#Flo", "fFlo#Lobby"};
+    QCOMPARE(f.wire(), kickBan ? kickBanLines : QStringList());
     // Ctrl+F12 still knows the last flooder either way.
     if (ownRights & 8) {
         f.win->show();
         QApplication::setActiveWindow(f.win);
         QVERIFY(QTest::qWaitForWindowActive(f.win));
         QTest::keyClick(f.win->findChild<QComboBox*>()->lineEdit(), Qt::Key_F12, Qt::ControlModifier);
-        QVERIFY(!f.wire().isEmpty());
+        QCOMPARE(f.wire(), kickBanLines);
     }
 }
 
