@@ -150,10 +150,8 @@ void TstFrmChn::initializeRegistersAndAsks() {
     QCOMPARE(f.win->Tag(), QString("C Lobby"));
     QCOMPARE(f.win->windowTitle(), QString("Lobby"));
     QCOMPARE(f.frame.calls, QStringList{"ChildPlugIn(C Lobby)"});
-    const QStringList wire = f.wire();
-    QCOMPARE(wire.size(), 2);
-    QVERIFY(wire.at(0).contains("Lobby"));
-    QVERIFY(wire.at(1).contains("Lobby"));
+    // The join of the channel and the request for its operators.
+    QCOMPARE(f.wire(), (QStringList{"jLobby", "oLobby"}));
     QVERIFY(f.lines().isEmpty());
 }
 
@@ -470,7 +468,7 @@ void TstFrmChn::userMenuCommands() {
     f.win->Traced(true, "9.9.9.9", "x.y");
     QCOMPARE(f.frame.calls.mid(1), (QStringList{"OpenDialog(Anna)", "TraceNet(84.12.5.1)"}));
     QCOMPARE(f.lines().mid(1), QStringList{"[84.12.5.1 aufgelöst als ?.b.c]"});
-    QCOMPARE(f.wire().size(), 1); // the user-info request
+    QCOMPARE(f.wire(), QStringList{"kAnna"}); // the user-info request
 }
 
 void TstFrmChn::closingLeaves() {
@@ -541,9 +539,7 @@ void TstFrmChn::emoteButtonsFollowTheTab() {
         QCOMPARE(buttons.at(i)->text(), QStringLiteral("M%1").arg(i));
     f.wire();
     buttons.at(2)->click();
-    const QStringList wire = f.wire();
-    QCOMPARE(wire.size(), 1);
-    QVERIFY2(wire.first().contains("meins 2"), qPrintable(wire.first()));
+    QCOMPARE(f.wire(), QStringList{"gLobby#b#meins 2"});
 }
 
 void TstFrmChn::deletedUnderItsMenuOrDialog_data() {

@@ -208,9 +208,7 @@ void TestEventRouter::dialogAcceptanceThroughEngine() {
         QCOMPARE(f.host.logLines.last(), QStringLiteral("Rejected dialog: Anna (Hallo)"));
         QCOMPARE(f.host.notices.last().first, QStringLiteral(" Dialog mit Anna abgelehnt"));
         QCOMPARE(f.host.notices.last().second, QStringLiteral("sdia://Anna"));
-        const QStringList wire = f.wire();
-        QCOMPARE(wire.size(), 1);
-        QVERIFY2(wire.first().contains(QStringLiteral("NOTE: Nicht jetzt")), qPrintable(wire.first()));
+        QCOMPARE(f.wire(), QStringList{QStringLiteral("hAnna#1#a#NOTE: Nicht jetzt")});
     }
 }
 
@@ -274,14 +272,12 @@ void TestEventRouter::confirmConnectJoinsFirstTenMarkedFavourites() {
     QVERIFY(f.host.logLines.last().startsWith(QStringLiteral("Login ok @ ")));
     QCOMPARE(f.host.sounds, QList<int>({1}));
     QVERIFY(f.host.friends && !f.host.list);
-    const QStringList wire = f.wire();
-    // Server ID, user count and the first lag ping come before the joins.
-    QVERIFY(wire.size() >= 3);
-    QVERIFY(wire.at(2).endsWith(QString::number(f.fx.platform.tickCount())));
-    const QStringList joins = wire.mid(3);
-    QCOMPARE(joins.size(), 10);
-    QVERIFY2(joins.first().contains(QStringLiteral("Chan1")), qPrintable(joins.first()));
-    QVERIFY2(joins.last().contains(QStringLiteral("Chan10")), qPrintable(joins.last()));
+    // Server ID, user count and the first lag ping come before the joins of the first ten.
+    QStringList expected{QStringLiteral("p"), QStringLiteral("s"),
+                         u'J' + QString::number(f.fx.platform.tickCount())};
+    for (int i = 1; i <= 10; ++i)
+        expected << QStringLiteral("cChan%1##").arg(i);
+    QCOMPARE(f.wire(), expected);
     QVERIFY(f.host.wins.chnQueue.contains(QStringLiteral("Chan2")));
 }
 
@@ -326,7 +322,7 @@ void TestEventRouter::ringUp() {
     // A stranger's ring is answered with 98 and shows nothing.
     f.router.Norvo_RingUp(QStringLiteral("Stranger"), 65);
     QCOMPARE(f.host.sounds, QList<int>());
-    QCOMPARE(f.wire().size(), 1);
+    QCOMPARE(f.wire(), QStringList{QStringLiteral("hStranger#0#0#ringup#b")});
     // With a dialog open: notice, sound, flash, answer 97, text in the dialog.
     f.fx.feed("hAnna#0#2#a#hi\n");
     f.j.take();
@@ -380,7 +376,7 @@ void TestEventRouter::reconnectRejoins() {
     f.host.logLines.clear();
     f.router.Norvo_Reconnect(false);
     QCOMPARE(f.host.logLines.first(), QStringLiteral("Rejoining channels"));
-    QCOMPARE(f.wire().size(), 1);
+    QCOMPARE(f.wire(), QStringList{QStringLiteral("cLobby##")});
 }
 
 void TestEventRouter::pingSetsLag() {
