@@ -25,10 +25,6 @@
 #include <QSysInfo>
 #include <QUrl>
 
-static void initIconResources() {
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace {
 
 const QString GlobalNamespace = QStringLiteral("urn:schemas-quillmoor:norvo-globals-v1");
@@ -61,7 +57,6 @@ QString numberText(float value) {
 
 NorvoApplication::NorvoApplication(const QString& dataDir, QObject* parent)
     : QObject(parent), m_secrets(std::make_shared<KeychainStore>()) {
-    initIconResources();
     m_path = withSeparator(dataDir.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                      QStringLiteral("/norvo-client")
@@ -289,22 +284,11 @@ void NorvoApplication::UpdateProperties(const QString& rstrProperties) {
 // ---------------------------------------------------------------- icons
 
 QString NorvoApplication::IconPath(int eIcon, int size) {
-    if (eIcon < 1 || eIcon > IconCount)
-        return QString();
-    return QStringLiteral(":/icons/%1/%2.png").arg(size == 32 ? 32 : 16).arg(eIcon, 2, 10, QLatin1Char('0'));
+    return ProgramIcons::bundledPath(eIcon, size);
 }
 
 QIcon NorvoApplication::Icon(int eIcon) const {
-    if (eIcon < 1 || eIcon > IconCount)
-        return QIcon();
-    auto it = m_icons.find(eIcon);
-    if (it == m_icons.end()) {
-        QIcon icon;
-        icon.addFile(IconPath(eIcon, 16), QSize(16, 16));
-        icon.addFile(IconPath(eIcon, 32), QSize(32, 32));
-        it = m_icons.insert(eIcon, icon);
-    }
-    return it.value();
+    return m_icons.icon(eIcon);
 }
 
 QList<QIcon> NorvoApplication::ImageList() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/norvoprofile.h"
+#include "app/programicons.h"
 #include "support/keyedlist.h"
 
 #include <memory>
@@ -44,7 +45,7 @@ public:
         SoundHighlight,
     };
     static constexpr int SoundCount = 13;
-    static constexpr int IconCount = 87;
+    static constexpr int IconCount = ProgramIcons::Count;
     // Window placements are kept in twips; the frame converts both ways with this one rule.
     static constexpr int TwipsPerPixel = 15;
 
@@ -97,9 +98,10 @@ public:
     // old profile, then raises ProfileChanged.
     void SetCurrentProfile(const std::shared_ptr<NorvoProfile>& xProfile);
 
-    // Program icon 1-87; a null icon for any other number.
+    // Program icon 1-87, from the desktop's icon theme where it has one (ProgramIcons); a null
+    // icon for any other number.
     QIcon Icon(int eIcon) const;
-    // Resource path of an icon at 16 or 32 pixels; empty outside 1-87.
+    // Resource path of the program's own drawing at 16, 24, 32, 48 or 64 pixels; empty outside 1-87.
     static QString IconPath(int eIcon, int size = 16);
     // Position i holds icon i for 1-87; position 0 repeats icon 1.
     QList<QIcon> ImageList() const;
@@ -145,6 +147,6 @@ private:
     QString m_uuid;
     QString m_os;
     QStringList m_tips;
-    mutable QHash<int, QIcon> m_icons;
+    ProgramIcons m_icons;
     QHash<int, QSoundEffect*> m_sounds;
 };

@@ -4,6 +4,8 @@
 #include "fakewindows.h"
 
 #include "app/norvoprofile.h"
+#include "app/programicons.h"
+#include "common/fixtureicontheme.h"
 #include "enginetester.h"
 #include "support/formatting.h"
 #include "support/norvoerror.h"
@@ -106,6 +108,7 @@ private slots:
     void socketLightStaysFor400ms();
     void routerOpensRealSubWindows();
     void childIconsAfterClosesAndRepeats();
+    void iconsFromTheThemeGreyWhenDisabled();
     void disconnectKeepsDialogsLoginClosesThem();
     void loginWindowFromToolbar();
     void traceNet();
@@ -457,6 +460,45 @@ void TestFrame::childIconsAfterClosesAndRepeats() {
     QCOMPARE(f.frame.taskbar()->tabData(3).toString(), QStringLiteral("C Delta"));
     QCOMPARE(key(f.frame.taskbar()->tabIcon(3)), key(busy));
     QCOMPARE(key(f.frame.taskbar()->tabIcon(2)), key(normal));
+}
+
+void TestFrame::iconsFromTheThemeGreyWhenDisabled() {
+    const norvotest::FixtureIconTheme theme({"norvo-client", "preferences-system", "network-disconnect"});
+    FrameFixture f;
+    const auto image = [](const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
+        return icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QColor themed = norvotest::FixtureIconTheme::colour();
+    QCOMPARE(QColor(image(f.frame.windowIcon()).pixel(8, 8)), themed);
+    QCOMPARE(QColor(image(f.frame.toolButton(QStringLiteral("options"))->icon()).pixel(8, 8)), themed);
+    QCOMPARE(QColor(image(f.frame.menuAction(QStringLiteral("f_options"))->icon()).pixel(8, 8)), themed);
+    // Where the theme has nothing, the program's own drawing.
+    QVERIFY(image(f.frame.toolButton(QStringLiteral("channels"))->icon()) ==
+            image(ProgramIcons::bundled(36)));
+    QVERIFY(image(f.frame.menuAction(QStringLiteral("w_cascade"))->icon()) ==
+            image(ProgramIcons::bundled(44)));
+
+    // Not connected: "disconnect" (the theme's) and "away" (the own drawing) are disabled and grey.
+    f.frame.SetControlState(0);
+    for (const char* key : {"disconnect", "away"}) {
+        QToolButton* button = f.frame.toolButton(QString::fromLatin1(key));
+        QVERIFY(!button->isEnabled());
+        const QImage normal = image(button->icon()), disabled = image(button->icon(), QIcon::Disabled);
+        QVERIFY2(normal != disabled, key);
+        int inked = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QColor c(disabled.pixel(x, y));
+                if (qAlpha(disabled.pixel(x, y)) == 0)
+                    continue;
+                ++inked;
+                QVERIFY2(
+                    qMax(c.red(), qMax(c.green(), c.blue())) - qMin(c.red(), qMin(c.green(), c.blue())) <= 16,
+                    qPrintable(QStringLiteral("%1 at %2,%3: %4").arg(key).arg(x).arg(y).arg(c.name())));
+            }
+        }
+        QVERIFY2(inked > 0, key);
+    }
 }
 
 void TestFrame::disconnectKeepsDialogsLoginClosesThem() {

@@ -3,6 +3,7 @@
 #include "app/chatcommands.h"
 #include "app/norvoapplication.h"
 #include "app/norvoprofile.h"
+#include "app/programicons.h"
 #include "engine/norvoengine.h"
 #include "support/encoding.h"
 #include "support/files.h"
@@ -26,7 +27,6 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
@@ -98,20 +98,8 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     connect(m_inputLine, &ChatInputLine::lineEntered, this, &frmChn::enterLine);
     connect(m_inputLine, &ChatInputLine::imeLineEntered, this, &frmChn::enterImeLine);
 
-    QList<QPixmap> bullets;
-    for (const QColor& c : {QColor(0, 0, 0, 0), QColor(0x33, 0x99, 0x33), QColor(0xCC, 0x33, 0x33)}) {
-        QPixmap bullet(9, 17);
-        bullet.fill(Qt::transparent);
-        if (c.alpha()) {
-            QPainter paint(&bullet);
-            paint.setRenderHint(QPainter::Antialiasing);
-            paint.setBrush(c);
-            paint.setPen(Qt::NoPen);
-            paint.drawEllipse(QRectF(1, 5, 7, 7));
-        }
-        bullets << bullet;
-    }
-    m_users.setBullets(bullets);
+    m_users.setBullets(
+        {ProgramIcons::operatorBullet(0), ProgramIcons::operatorBullet(1), ProgramIcons::operatorBullet(2)});
     m_odcUsers = new QListView(this);
     m_odcUsers->setModel(&m_users);
     m_odcUsers->setUniformItemSizes(true);

@@ -131,27 +131,6 @@ const ToolItem toolItems[] = {
     {nullptr, nullptr, 0, Plain},           {"notepad", "Notizblock", 65, Plain},
 };
 
-// The enabled image and a grey one for the disabled state.
-QIcon toolIcon(const QIcon& source) {
-    QIcon icon;
-    for (int size : {16, 24, 32}) {
-        const QPixmap pm = source.pixmap(size, size);
-        if (pm.isNull())
-            continue;
-        icon.addPixmap(pm, QIcon::Normal);
-        QImage grey = pm.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < grey.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
-            for (int x = 0; x < grey.width(); ++x) {
-                const int g = 128 + qGray(line[x]) / 3;
-                line[x] = qRgba(g, g, g, qAlpha(line[x]) / 2);
-            }
-        }
-        icon.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
-    }
-    return icon;
-}
-
 } // namespace
 
 void frmMain::buildMenu() {
@@ -193,7 +172,8 @@ void frmMain::buildToolbar() {
         auto* b = new QToolButton(m_toolbar);
         b->setObjectName(key);
         b->setToolTip(QString::fromUtf8(item.tip));
-        b->setIcon(toolIcon(m_app->Icon(item.icon)));
+        // The disabled image is the icon's own, greyed by the style when first painted so.
+        b->setIcon(m_app->Icon(item.icon));
         b->setAutoRaise(true);
         if (item.style == Check)
             b->setCheckable(true);

@@ -94,6 +94,7 @@ frmMain::~frmMain() {
 bool frmMain::Load() {
     setWindowTitle(NorvoEngine::ClientName() + u' ' + NorvoEngine::ClientVersion() + u" buildID " +
                    NorvoEngine::ClientBuildID());
+    setWindowIcon(m_app->Icon(1));
     try {
         m_app->Initialize();
     } catch (const NorvoError& e) {
