@@ -144,9 +144,10 @@ void TstHostileServer::initTestCase() {
 
 void TstHostileServer::windowsSurviveTheBarrage() {
     m_frame->Norvo().Join(QStringLiteral("Lobby"));
-    QTRY_VERIFY_WITH_TIMEOUT(lobby() && lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby() && lobby()->IsUser(QStringLiteral("Anna")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     m_frame->OpenDialog(QStringLiteral("Bob"));
-    QTRY_VERIFY_WITH_TIMEOUT(bobDialog() != nullptr, kUiWaitMs);
+    NORVO_WAIT_FOR(bobDialog() != nullptr, kUiWaitMs, m_session.seen(FrameLoginSession::shownLines(lobby())));
     const qint64 rssBefore = peakRssKiB();
     QVERIFY2(rssBefore > 0, "no VmHWM in /proc/self/status");
 
@@ -190,7 +191,8 @@ void TstHostileServer::windowsSurviveTheBarrage() {
     // The user list is the server's after its true list; Bob's join then arrives as usual.
     QCOMPARE(windowMembers(lobby()), serverMembers(QStringLiteral("Lobby")));
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
-    QTRY_VERIFY_WITH_TIMEOUT(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs);
+    NORVO_WAIT_FOR(lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs,
+                   m_session.seen(FrameLoginSession::shownLines(lobby())));
     QCOMPARE(windowMembers(lobby()), serverMembers(QStringLiteral("Lobby")));
 
     // Typed lines reach the other user from both windows.

@@ -1,4 +1,5 @@
 #include "common/actiontext.h"
+#include "support/formatting.h"
 #include "ui/channel/channelinput.h"
 #include "ui/channel/userlistmodel.h"
 
@@ -239,7 +240,14 @@ void TstChannelInput::variables() {
     // A value holding a variable name is not replaced again.
     m_ctx.lastJoined = "@IP@";
     QCOMPARE(SubstituteVars("hi @LASTENTERED@", m_ctx), QString("hi @IP@"));
-    QVERIFY(SubstituteVars("@NOW@", m_ctx).contains("12:03:04"));
+    // The general date format: the system's date with the full year, the time with seconds.
+    const QString now = SubstituteVars("@NOW@", m_ctx);
+    QCOMPARE(now, GeneralDateTime(QDateTime(QDate(2007, 11, 17), QTime(12, 3, 4))));
+    QVERIFY2(now.contains("2007") && now.endsWith(" 12:03:04"), qPrintable(now));
+    // The suite runs once more under a German locale (tests/ui_channel/CMakeLists.txt), whose
+    // short date has a two-digit year.
+    if (qgetenv("LANG").startsWith("de_DE"))
+        QCOMPARE(now, QString("17.11.2007 12:03:04"));
 }
 
 void TstChannelInput::buttonCoolDown() {

@@ -274,8 +274,8 @@ void TstOperatorTools::notices_data() {
     QTest::newRow("unignored") << Ignored("Anna", false, t) << "[Anna wird nicht mehr ignoriert @ 12:00:00]"
                                << 9;
     QTest::newRow("friend") << FriendOnline("Anna") << "[Anna ist online]" << 9;
-    QTest::newRow("auto log") << AutoLogging("17.11.07 12:00:00")
-                              << "[Auto-Logging aktiv - 17.11.07 12:00:00]" << 9;
+    QTest::newRow("auto log") << AutoLogging("17.11.2007 12:00:00")
+                              << "[Auto-Logging aktiv - 17.11.2007 12:00:00]" << 9;
     QTest::newRow("traced") << Traced(true, "1.2.3.4", "a.b.c", false) << "[1.2.3.4 aufgelöst als ?.b.c]"
                             << 9;
     QTest::newRow("traced in full") << Traced(true, "1.2.3.4", "a.b.c", true)
