@@ -156,8 +156,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Norvo Client"));
-    // Ties the windows to the installed norvo-client.desktop (its icon and name in the task bar).
-    QGuiApplication::setDesktopFileName(QStringLiteral("norvo-client"));
+    // Ties the windows to the installed .desktop file (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(QStringLiteral(NORVO_APP_ID));
 
     // Qt's own buttons and dialogs in German, like the rest of the client.
     QTranslator qtGerman;
