@@ -1,5 +1,8 @@
-# The channel list and friends list models in their views: 20 000 channels under filter changes,
-# 2 000 friends under online and offline changes.
+# The list windows in the frame against the local server (20 000 channels under filter changes,
+# 2 000 friends under online and offline changes), and their models alone in plain views.
 add_executable(bench_lists ${CMAKE_CURRENT_LIST_DIR}/lists/bench_lists.cpp)
-target_link_libraries(bench_lists PRIVATE norvo_common_cfg norvo_ui_lists Qt6::Widgets)
+target_link_libraries(bench_lists PRIVATE norvo_common_cfg norvo_ui_lists norvo_ui_mainwindow Qt6::Widgets Qt6::Test)
+target_include_directories(bench_lists PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_compile_definitions(bench_lists PRIVATE NORVO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 set_target_properties(bench_lists PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+add_dependencies(bench_lists norvo-localserver)

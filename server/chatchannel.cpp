@@ -45,7 +45,7 @@ int ChatChannel::joinRights(const ChatUser& u) const {
 }
 
 QByteArray ChatChannel::infoLine() const {
-    return 'o' + name + '#' + QByteArray::number(members.count()) + '#' + topic + '#' + url;
+    return 'o' + name + '#' + QByteArray::number(listedUsers()) + '#' + topic + '#' + url;
 }
 
 QByteArray ChatChannel::userListLine() const {

@@ -60,6 +60,7 @@ public:
     bool registeredOnly = false;
     bool vipOnly = false;
     bool configured = false; // from the configuration: stays when empty
+    int otherUsers = 0;      // counted with the members in the rooms list and the "o" line
     KeyedList<bool> permanentOps;
     KeyedList<ChannelBan> bans; // by address
     KeyedList<ChannelMember> members;
@@ -71,6 +72,8 @@ public:
     void addMember(ChatUser& u, int rights);
     void removeMember(const QString& nick);
     bool isOperator(const QString& nick) const;
+    // The number of users the rooms list and the channel information give.
+    int listedUsers() const { return int(members.count()) + otherUsers; }
     // The rights a user gets on joining.
     int joinRights(const ChatUser& u) const;
 

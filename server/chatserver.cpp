@@ -54,6 +54,7 @@ ChatServer::ChatServer(const ServerConfig& config, Directory& directory, QObject
         c->registeredOnly = cc.registeredOnly;
         c->vipOnly = cc.vipOnly;
         c->configured = true;
+        c->otherUsers = cc.otherUsers;
         for (const QString& op : cc.operators)
             c->permanentOps.add(op, true);
         const QString key = c->key;

@@ -184,6 +184,7 @@ bool parseConfig(const QByteArray& json, ServerConfig& out, QString& error) {
         cc.registeredOnly = ch.value(QLatin1String("registeredOnly")).toBool();
         cc.vipOnly = ch.value(QLatin1String("vipOnly")).toBool();
         cc.operators = toStringList(ch.value(QLatin1String("operators")));
+        cc.otherUsers = qMax(0, ch.value(QLatin1String("otherUsers")).toInt(0));
         c.channels << cc;
     }
     const QJsonArray games = o.value(QLatin1String("games")).toArray();
@@ -282,6 +283,8 @@ QByteArray configToJson(const ServerConfig& c) {
             co.insert(QLatin1String("registeredOnly"), true);
         if (ch.vipOnly)
             co.insert(QLatin1String("vipOnly"), true);
+        if (ch.otherUsers > 0)
+            co.insert(QLatin1String("otherUsers"), ch.otherUsers);
         channels.append(co);
     }
     o.insert(QLatin1String("channels"), channels);

@@ -44,6 +44,9 @@ struct ChannelConfig {
     bool registeredOnly = false;
     bool vipOnly = false;
     QStringList operators; // permanent operators
+    // Users of the channel on the service's other chat servers: counted in the rooms list and
+    // the channel information, never members here (a busy list for demos and benchmarks).
+    int otherUsers = 0;
 };
 
 struct GameConfig {

@@ -92,7 +92,7 @@ WebResponse WebApi::rooms(const WebRequest& req) {
             continue;
         body += UrlEncode(QString::fromLatin1(c.name), false).toLatin1() + '#' + QByteArray::number(number) +
                 '#' + (c.password.isEmpty() ? "0" : "1") + '#' + QByteArray::number(c.category) + '#' +
-                QByteArray::number(c.maxUsers) + '#' + QByteArray::number(c.members.count()) + '#' + c.topic +
+                QByteArray::number(c.maxUsers) + '#' + QByteArray::number(c.listedUsers()) + '#' + c.topic +
                 '#' + c.url + '\n';
     }
     return WebResponse::text(body);

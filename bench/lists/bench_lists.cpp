@@ -1,18 +1,40 @@
-// The list windows' models in real list views (offscreen, shown, painted after every change):
-//   bench_lists   20 000 channels loaded, then 100 filter changes (category, minimum users,
-//                 typed search text); 2 000 friends rebuilt, then 10 000 online/offline changes
-//                 with online friends sorted first.
-// Prints CPU seconds, the mean and slowest single change (wall, including the repaint) and the
-// peak RSS of the process.
+// The list windows under load, offscreen:
+//   bench_lists          the desktop frame against norvo-localserver, logged in as Anna in a world
+//                        of 20 000 channels (users 0-59 each) and 2 000 friends: both lists loaded
+//                        at the login, then 100 filter changes through the channel list's own
+//                        controls (a category chosen, the minimum raised by its arrow, one more
+//                        letter typed into the category box), then 10 000 friends' online/offline
+//                        lines pushed one at a time through the server's admin port (online
+//                        friends sorted first). Each change is painted before the next.
+//   bench_lists models   the channel and friends models alone in plain list views.
+// Prints the client process's CPU seconds per phase, the mean and slowest single change (wall,
+// until painted) and the peak RSS of the process.
+#include "common/frameloginsession.h"
+
+#include "app/norvoprofile.h"
+#include "engine/norvoengine.h"
 #include "ui/lists/channellistmodel.h"
 #include "ui/lists/friendslistmodel.h"
+#include "ui/lists/frmchannels.h"
+#include "ui/lists/frmfriends.h"
+#include "ui/lists/frmusers.h"
+#include "ui/mainwindow/frmmain.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QListView>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTcpSocket>
+#include <QTest>
 #include <sys/resource.h>
 
 namespace {
@@ -41,32 +63,232 @@ struct Timing {
 };
 
 // Runs one change and lets the view lay out and paint it.
-template <typename F> double timed(QListView& view, F change) {
+// Counts the paint events of a list's viewport.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QListView& view) { view.viewport()->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs one change and lets events run, so the view lays out and paints what changed (once: a
+// change the view did not paint by itself is painted here).
+template <typename F> double timed(QListView& view, PaintCounter& painted, F change) {
     QElapsedTimer t;
     t.start();
+    const int before = painted.paints;
     change();
-    view.viewport()->repaint();
     QCoreApplication::processEvents();
+    if (painted.paints == before)
+        view.viewport()->repaint();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-QString name(QRandomGenerator& rng, int i) {
+QString channelName(QRandomGenerator& rng, int i) {
     static const char* const words[] = {"chat", "Treff", "Lounge", "Bar", "Ecke", "Talk", "Zone", "Cafe"};
     return QString::fromLatin1(words[rng.bounded(8)]) + QString::number(i);
 }
 
-} // namespace
+class ListWindows : public WindowFactory {
+public:
+    ChannelListWindow* createChannelListWindow(QWidget* owner) override {
+        return new frmChannels(MainFrame::instance(), owner);
+    }
+    FriendsWindow* createFriendsWindow(QWidget* owner) override {
+        return new frmFriends(MainFrame::instance(), owner);
+    }
+    UsersWindow* createUsersWindow(QWidget* owner) override {
+        return new frmUsers(MainFrame::instance(), owner);
+    }
+};
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+constexpr int kChannels = 20000;
+constexpr int kFriends = 2000;
+constexpr int kFriendChanges = 10000;
+
+QString friendName(int i) {
+    return QStringLiteral("freund%1").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// Anna with 2 000 friends (names without an account) and 20 000 channels in all categories.
+QByteArray world() {
+    static const int services[] = {0, 1, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+    QRandomGenerator rng(42);
+    QJsonArray friends;
+    for (int i = 0; i < kFriends; ++i)
+        friends.append(friendName(i));
+    QJsonArray channels;
+    for (int i = 0; i < kChannels; ++i)
+        channels.append(QJsonObject{{"name", channelName(rng, i)},
+                                    {"category", services[rng.bounded(17)]},
+                                    {"maxUsers", 100},
+                                    {"topic", QStringLiteral("Thema %1").arg(i)},
+                                    {"otherUsers", int(rng.bounded(60))}});
+    const QJsonObject anna{{"name", "Anna"}, {"password", "anna"}, {"vip", true}, {"friends", friends}};
+    return QJsonDocument(
+               QJsonObject{{"maxFriends", 5000}, {"accounts", QJsonArray{anna}}, {"channels", channels}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// Lets events run until `done` holds; false after `ms`.
+template <typename F> bool waitFor(int ms, F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+int fail(const QString& what) {
+    std::fprintf(stderr, "bench_lists: %s\n", qPrintable(what));
+    return 1;
+}
+
+int runWindows() {
+    FrameLoginSession session;
+    if (!session.dir.isValid())
+        return fail(QStringLiteral("no temporary folder"));
+    const QString config = session.dir.filePath(QStringLiteral("world.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(world()) < 0)
+        return fail(u"cannot write " + config);
+    file.close();
+    session.serverArgs = {QStringLiteral("--config"), config};
+    ListWindows windows;
+    if (!session.startServer() || !session.openFrame(QStringLiteral("anna"), &windows, nullptr,
+                                                     QStringLiteral("Anna"), [](NorvoProfile& p) {
+                                                         p.ShowFriends = true;
+                                                         p.SortFriends = true;
+                                                         p.ShowChannelList = true;
+                                                     }))
+        return fail(session.error);
+    frmMain& frame = *session.frame;
+    const auto channelList = [&] { return dynamic_cast<frmChannels*>(frame.channelListWindow(false)); };
+    const auto friendsList = [&] { return dynamic_cast<frmFriends*>(frame.friendsWindow(false)); };
+
+    // --- login: both lists loaded and shown ---
+    double cpu = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (!session.login(QStringLiteral("Anna"), QStringLiteral("anna"), 60000))
+        return fail(session.error);
+    if (!waitFor(60000, [&] {
+            return channelList() && channelList()->channels().count() == kChannels && friendsList() &&
+                   friendsList()->friends().count() == kFriends;
+        }))
+        return fail(QStringLiteral("the lists did not load"));
+    frmChannels& channels = *channelList();
+    frmFriends& friends = *friendsList();
+    channels.odcChannels->viewport()->repaint();
+    friends.odcFriends->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const double loadCpu = cpuSeconds() - cpu;
+    const double loadMs = double(wall.nsecsElapsed()) / 1e6;
+
+    // --- 100 filter changes through the window's controls ---
+    PaintCounter channelPaints(*channels.odcChannels);
+    PaintCounter friendPaints(*friends.odcFriends);
+    QLineEdit* typedBox = channels.cboCategory->lineEdit();
+    const QString typed = QStringLiteral("lounge1");
+    std::array<Timing, 3> filters; // category, minimum, typed letter
+    cpu = cpuSeconds();
+    for (int i = 0; i < 100; ++i) {
+        const int kind = i % 3;
+        int letters = 0;
+        if (kind == 2) {
+            // The text typed so far is there already; the timed change is the next letter.
+            letters = 1 + (i / 3) % int(typed.size());
+            typedBox->setText(typed.left(letters - 1));
+            typedBox->end(false);
+        }
+        const double ms = timed(*channels.odcChannels, channelPaints, [&] {
+            switch (kind) {
+            case 0: {
+                const int entry = (i / 3) % ChannelCategories::EntryCount;
+                channels.cboCategory->setCurrentIndex(entry);
+                emit channels.cboCategory->activated(entry);
+                break;
+            }
+            case 1:
+                channels.vscMinUsers->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                break;
+            default:
+                QTest::keyClick(typedBox, typed.at(letters - 1).toLatin1());
+                break;
+            }
+        });
+        filters[kind].add(ms);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            std::printf("filter %d kind %d rows %d ms %.2f\n", i, kind, channels.shownChannels().rowCount(),
+                        ms);
+    }
+    const double filterCpu = cpuSeconds() - cpu;
+
+    // --- 10 000 friends going online and offline, one line at a time ---
+    QTcpSocket admin;
+    admin.connectToHost(QStringLiteral("127.0.0.1"), session.server.admin);
+    if (!admin.waitForConnected(5000))
+        return fail(QStringLiteral("no admin connection"));
+    int arrived = 0;
+    QObject::connect(&frame.Norvo(), &NorvoEngine::evFriendOnOff, &frame, [&] { ++arrived; });
+    QList<bool> online(kFriends, false);
+    QRandomGenerator rng(7);
+    Timing changes;
+    cpu = cpuSeconds();
+    for (int i = 0; i < kFriendChanges; ++i) {
+        const int who = int(rng.bounded(kFriends));
+        online[who] = !online[who];
+        const double ms = timed(*friends.odcFriends, friendPaints, [&] {
+            admin.write("send Anna =" + QByteArray(online[who] ? "g#" : "h#") + friendName(who).toLatin1() +
+                        '\n');
+            admin.flush();
+            if (!waitFor(10000, [&] { return arrived > i; }))
+                std::fprintf(stderr, "bench_lists: change %d did not arrive\n", i);
+            admin.readAll();
+        });
+        changes.add(ms);
+    }
+    const double friendsCpu = cpuSeconds() - cpu;
+    int listedOnline = 0;
+    for (const FriendsListModel::Row& r : friends.friends().rows())
+        listedOnline += r.online ? 1 : 0;
+    if (arrived != kFriendChanges || listedOnline != int(std::count(online.cbegin(), online.cend(), true)))
+        return fail(QStringLiteral("the friends list does not show what arrived"));
+
+    std::printf("login: channels=%d friends=%d until both lists shown: wall_ms=%.0f cpu_s=%.2f\n", kChannels,
+                kFriends, loadMs, loadCpu);
+    std::printf(
+        "filters=100 paints=%d cpu_s=%.2f mean_ms=%.2f max_ms=%.2f (category mean %.2f, minimum %.2f, "
+        "typed letter %.2f)\n",
+        channelPaints.paints, filterCpu, (filters[0].total + filters[1].total + filters[2].total) / 100.0,
+        std::max({filters[0].worst, filters[1].worst, filters[2].worst}), filters[0].total / filters[0].count,
+        filters[1].total / filters[1].count, filters[2].total / filters[2].count);
+    std::printf("friend changes=%d paints=%d cpu_s=%.2f mean_ms=%.3f max_ms=%.2f (a line through the admin "
+                "port, the client's handling, the repaint)\n",
+                kFriendChanges, friendPaints.paints, friendsCpu, changes.total / changes.count,
+                changes.worst);
+    std::printf("peak_rss_mb=%.1f\n", peakRssKb() / 1024.0);
+    session.stop();
+    return 0;
+}
+
+int runModels() {
     QRandomGenerator rng(42);
 
     // --- channel list ---
     KeyedList<NorvoChannel> channels;
     for (int i = 0; i < 20000; ++i) {
         NorvoChannel c;
-        c.Name = name(rng, i);
+        c.Name = channelName(rng, i);
         c.Category = int(rng.bounded(17));
         c.CurUsers = int(rng.bounded(60));
         channels.add(c.Name, c);
@@ -80,14 +302,16 @@ int main(int argc, char** argv) {
     view.resize(260, 400);
     view.show();
     QCoreApplication::processEvents();
+    PaintCounter channelPaints(view);
 
     const double cpu0 = cpuSeconds();
-    const double loadMs = timed(view, [&] {
+    const double loadMs = timed(view, channelPaints, [&] {
         model.setChannels(channels);
         proxy.setFilter(ChannelFilter{0, QString(), 1});
         ChannelCategories::count(model.rows(), 1);
     });
     Timing filters;
+    Timing filterOnly; // the proxy's pass and the counts, without the view
     const QString typed = QStringLiteral("lounge1");
     for (int i = 0; i < 100; ++i) {
         ChannelFilter f = proxy.filter();
@@ -104,10 +328,14 @@ int main(int argc, char** argv) {
             f.search = typed.left(1 + (i / 3) % typed.size());
             break;
         }
-        const double ms = timed(view, [&] {
+        const double ms = timed(view, channelPaints, [&] {
+            QElapsedTimer m;
+            m.start();
             proxy.setFilter(f);
+            (void)proxy.rowCount(); // the proxy filters when it is first asked
             if (f.search.isEmpty())
                 ChannelCategories::count(model.rows(), f.minUsers);
+            filterOnly.add(double(m.nsecsElapsed()) / 1e6);
         });
         filters.add(ms);
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
@@ -129,9 +357,11 @@ int main(int argc, char** argv) {
     friendsView.resize(160, 400);
     friendsView.show();
     QCoreApplication::processEvents();
+    PaintCounter friendPaints(friendsView);
 
     const double cpu1 = cpuSeconds();
-    const double rebuildMs = timed(friendsView, [&] { friendsModel.rebuild(friends, true, false); });
+    const double rebuildMs =
+        timed(friendsView, friendPaints, [&] { friendsModel.rebuild(friends, true, false); });
     friendsView.setCurrentIndex(friendsModel.index(1000));
     Timing changes;
     Timing modelOnly;
@@ -139,7 +369,7 @@ int main(int argc, char** argv) {
         const QString nick = friendsModel.nickAt(int(rng.bounded(2000)));
         const bool online =
             !friendsModel.index(friendsModel.indexOf(nick)).data(FriendsListModel::OnlineRole).toBool();
-        changes.add(timed(friendsView, [&] {
+        changes.add(timed(friendsView, friendPaints, [&] {
             QElapsedTimer m;
             m.start();
             friendsModel.friendOnOff(nick, online, true);
@@ -152,8 +382,24 @@ int main(int argc, char** argv) {
                 loadMs, filters.count, filters.total / filters.count, filters.worst, channelCpu);
     std::printf("friends=2000 rebuild_ms=%.1f changes=%d change_mean_ms=%.3f change_max_ms=%.2f cpu_s=%.2f\n",
                 rebuildMs, changes.count, changes.total / changes.count, changes.worst, friendsCpu);
+    std::printf("channel filter only: mean_ms=%.3f max_ms=%.2f\n", filterOnly.total / filterOnly.count,
+                filterOnly.worst);
     std::printf("friends model only: mean_ms=%.3f max_ms=%.2f\n", modelOnly.total / modelOnly.count,
                 modelOnly.worst);
     std::printf("peak_rss_mb=%.1f\n", peakRssKb() / 1024.0);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString scenario = app.arguments().value(1, QStringLiteral("windows"));
+    if (scenario == QLatin1String("models"))
+        return runModels();
+    if (scenario == QLatin1String("windows"))
+        return runWindows();
+    std::fprintf(stderr, "usage: bench_lists [windows|models]\n");
+    return 2;
 }

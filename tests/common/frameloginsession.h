@@ -29,6 +29,8 @@ public:
     std::shared_ptr<NorvoProfile> profile;
     std::unique_ptr<frmMain> frame;
     QString error;
+    // More arguments for norvo-localserver (its own world: "--config", file).
+    QStringList serverArgs;
 
     // The frame goes before the server; the deployment is the one the test started with.
     ~FrameLoginSession() {
@@ -37,7 +39,7 @@ public:
     }
 
     bool startServer() {
-        if (!server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000))
+        if (!server.start(QStringLiteral(NORVO_BIN_DIR "/norvo-localserver"), 10000, serverArgs))
             return fail(server.error);
         m_savedDeployment = Deployment::current();
         m_deploymentSaved = true;

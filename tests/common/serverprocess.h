@@ -31,9 +31,10 @@ struct ServerProcess {
         }
     }
 
-    bool start(const QString& program, int waitMs) {
+    // `extraArgs` follow the free ports (a configuration file, for one).
+    bool start(const QString& program, int waitMs, const QStringList& extraArgs = {}) {
         error.clear();
-        process.start(program, {QStringLiteral("--port-base"), QStringLiteral("0")});
+        process.start(program, QStringList{QStringLiteral("--port-base"), QStringLiteral("0")} + extraArgs);
         if (!process.waitForStarted(waitMs))
             return fail(program + u" does not start: " + process.errorString());
         (void)QTest::qWaitFor(

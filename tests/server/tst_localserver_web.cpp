@@ -40,6 +40,10 @@ private slots:
         normal.password = QStringLiteral("a b");
         normal.only = QStringLiteral("normal");
         config.accounts << banned << erotic << normal;
+        // Users on other servers: counted, never members here.
+        for (ChannelConfig& c : config.channels)
+            if (c.name == QLatin1String("Musik"))
+                c.otherUsers = 25;
         m_server = startServer(config);
         QVERIFY(m_server);
     }
@@ -103,6 +107,9 @@ private slots:
         QVERIFY(lines.contains("Treff%20Punkt#2#0#11#100#1#Hallo#"));
         QVERIFY(lines.contains("Lobby#1#0#10#100#0#Willkommen in der Lobby#"));
         QVERIFY(lines.contains("Spielhalle#3#0#12#100#0#Spiele und Raetsel#http://127.0.0.1:8080/spiele"));
+        QVERIFY(lines.contains("Musik#4#0#18#100#25#Was laeuft gerade?#"));
+        anna.send("oMusik");
+        QCOMPARE(anna.expect("oMusik"), QByteArray("oMusik#25#Was laeuft gerade?#"));
         QVERIFY(!r.body.contains("Hinterzimmer")); // hidden
         // The session form: a VIP is no staff and sees the same list.
         QCOMPARE(httpGet(web(), "/api/rooms?session=" + sid + ";format=text").body, r.body);
@@ -277,6 +284,7 @@ private slots:
         in.chatPorts = {11, 12, 13};
         in.accounts[2].only = QStringLiteral("erotic");
         in.channels[0].password = QStringLiteral("pw");
+        in.channels[1].otherUsers = 7;
         ServerConfig out;
         QString error;
         QVERIFY2(parseConfig(configToJson(in), out, error), qPrintable(error));
@@ -284,6 +292,7 @@ private slots:
         QCOMPARE(out.chatPorts, (QList<quint16>{11, 12, 13}));
         QCOMPARE(out.accounts.size(), in.accounts.size());
         QCOMPARE(out.accounts[0].counts.totalMails, 10);
+        QCOMPARE(out.channels[1].otherUsers, 7);
     }
 
     void configErrors_data() {

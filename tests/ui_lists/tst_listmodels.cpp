@@ -78,6 +78,7 @@ private slots:
     void captionsFollowEachRebuild();
     void placeholderAndStrike();
     void channelNamesAreShownAsWritten();
+    void searchIgnoresLetterCaseBeyondAscii();
 
     void friendsOrder_data();
     void friendsOrder();
@@ -201,6 +202,25 @@ void TstListModels::channelNamesAreShownAsWritten() {
     QCOMPARE(row.data(Qt::DisplayRole).toString(), name);
     QCOMPARE(row.data(Qt::ToolTipRole).toString(), PlainToolTip(name));
     QVERIFY(!row.data(Qt::ToolTipRole).toString().contains(QStringLiteral("<b>")));
+}
+
+void TstListModels::searchIgnoresLetterCaseBeyondAscii() {
+    ChannelListModel model;
+    model.setChannels(channels({chn(QStringLiteral("ÖsterTreff"), 5, 4), chn(QStringLiteral("Straße"), 1, 2),
+                                chn(QStringLiteral("Lobby"), 1, 9)}));
+    ChannelFilterProxy proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilter(ChannelFilter{-1, QStringLiteral("öSTER"), 1});
+    QCOMPARE(shown(proxy), QStringList{QStringLiteral("ÖsterTreff")});
+    proxy.setFilter(ChannelFilter{-1, QStringLiteral("STRASSE"), 1}); // no letter becomes two
+    QCOMPARE(shown(proxy), QStringList{});
+    proxy.setFilter(ChannelFilter{-1, QStringLiteral("STRAßE"), 1});
+    QCOMPARE(shown(proxy), QStringList{QStringLiteral("Straße")});
+    proxy.setFilter(ChannelFilter{-1, QStringLiteral("OBB"), 1});
+    QCOMPARE(shown(proxy), QStringList{QStringLiteral("Lobby")});
+    // The filter alone, without the proxy, decides the same.
+    QVERIFY(ChannelFilter({-1, QStringLiteral("ÖSTER"), 1})
+                .accepts(*model.row(model.indexOf(QStringLiteral("ÖsterTreff")))));
 }
 
 void TstListModels::friendsOrder_data() {

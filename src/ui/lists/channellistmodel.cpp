@@ -79,7 +79,8 @@ void ChannelListModel::setChannels(const KeyedList<NorvoChannel>& channels) {
     QList<Row> rows;
     rows.reserve(channels.count());
     for (const auto& e : channels)
-        rows.append(Row{e.value.Name, e.value.Category, e.value.CurUsers, false});
+        rows.append(Row{e.value.Name, e.value.Category, e.value.CurUsers, false,
+                        ChannelFilter::FoldedSearch(e.value.Name)});
     std::stable_sort(rows.begin(), rows.end(), nameLess);
     beginResetModel();
     m_rows = std::move(rows);
@@ -97,7 +98,7 @@ void ChannelListModel::setLoading() {
 int ChannelListModel::indexOf(const QString& name) const {
     if (m_loading || name.isEmpty())
         return -1;
-    Row probe{name, 0, 0, false};
+    Row probe{name, 0, 0, false, QString()};
     auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), probe, nameLess);
     return it != m_rows.cend() && it->name == name ? int(it - m_rows.cbegin()) : -1;
 }
@@ -114,7 +115,11 @@ bool ChannelListModel::strike(const QString& name) {
 
 // ---------------------------------------------------------------------------------------------
 
-bool ChannelFilter::accepts(const ChannelListModel::Row& row) const {
+QString ChannelFilter::FoldedSearch(const QString& text) {
+    return KeyedList<NorvoChannel>::fold(text);
+}
+
+bool ChannelFilter::accepts(const ChannelListModel::Row& row, const QString& foldedSearch) const {
     if (row.users < minUsers)
         return false;
     const int sel = selection();
@@ -124,7 +129,9 @@ bool ChannelFilter::accepts(const ChannelListModel::Row& row) const {
         return true;
     if (sel == row.category)
         return true;
-    return !search.isEmpty() && row.name.contains(search, Qt::CaseInsensitive);
+    // Folded once per row and once per change: a case-insensitive search of 20 000 names folded
+    // every character of every name on each typed letter.
+    return !foldedSearch.isEmpty() && row.folded.contains(foldedSearch);
 }
 
 const std::array<QString, ChannelCategories::EntryCount>& ChannelCategories::baseCaptions() {
@@ -184,6 +191,7 @@ ChannelFilterProxy::ChannelFilterProxy(QObject* parent) : QSortFilterProxyModel(
 
 void ChannelFilterProxy::setFilter(const ChannelFilter& filter) {
     m_filter = filter;
+    m_foldedSearch = ChannelFilter::FoldedSearch(filter.search);
     // One layout change: cheaper than the row-by-row removals and insertions of
     // invalidateFilter() when thousands of rows come or go (a view keeps its selection).
     invalidate();
@@ -203,5 +211,5 @@ bool ChannelFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) con
     if (model->loading())
         return true;
     const ChannelListModel::Row* r = model->row(sourceRow);
-    return r && m_filter.accepts(*r);
+    return r && m_filter.accepts(*r, m_foldedSearch);
 }

@@ -34,6 +34,7 @@ public:
         qint32 category = 0;
         qint32 users = 0;
         bool struck = false;
+        QString folded; // the name with letter case folded, for the typed search
     };
 
     explicit ChannelListModel(QObject* parent = nullptr);
@@ -70,7 +71,11 @@ struct ChannelFilter {
 
     // The category number the entry stands for: -2 all, -1 registered, 0..16 that category.
     int selection() const { return entry < 0 ? -2 : entry - 2; }
-    bool accepts(const ChannelListModel::Row& row) const;
+    bool accepts(const ChannelListModel::Row& row) const { return accepts(row, FoldedSearch(search)); }
+    // With the search text folded once for all rows.
+    bool accepts(const ChannelListModel::Row& row, const QString& foldedSearch) const;
+    // Letter case folded as the keyed lists fold their keys.
+    static QString FoldedSearch(const QString& text);
 };
 
 // The caption of the category box and their counts after a rebuild.
@@ -102,4 +107,5 @@ protected:
 
 private:
     ChannelFilter m_filter;
+    QString m_foldedSearch;
 };
