@@ -28,6 +28,9 @@ QString* field(Deployment& d, const QString& key) {
         {"communityUrl", &Deployment::communityUrl},
         {"smsUrl", &Deployment::smsUrl},
         {"tutorialUrl", &Deployment::tutorialUrl},
+        {"webSearchUrl", &Deployment::webSearchUrl},
+        {"dictionaryUrl", &Deployment::dictionaryUrl},
+        {"translationUrl", &Deployment::translationUrl},
         {"passwordKey", &Deployment::passwordKey},
     };
     for (const Entry& e : entries)

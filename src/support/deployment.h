@@ -25,6 +25,11 @@ struct Deployment {
     QString communityUrl = QStringLiteral("http://127.0.0.1:8080/");
     QString smsUrl = QStringLiteral("http://127.0.0.1:8080/sms");
     QString tutorialUrl = QStringLiteral("http://127.0.0.1:8080/client/tutorial");
+    // Base addresses of the outside look-up services the input lines' commands open; the program
+    // appends the path and the query with the encoded text.
+    QString webSearchUrl = QStringLiteral("https://www.google.de");
+    QString dictionaryUrl = QStringLiteral("https://dict.leo.org");
+    QString translationUrl = QStringLiteral("https://translate.google.de");
     // 40 characters; scrambles stored passwords where no keyring is available.
     QString passwordKey = QStringLiteral("n0rv0-cl13nt-pr0f1l3-k3y-2026-de-FE-0036");
 

@@ -18,7 +18,8 @@ bool sameSettings(const Deployment& a, const Deployment& b) {
            a.traceUrl == b.traceUrl && a.communityUrl == b.communityUrl && a.smsUrl == b.smsUrl &&
            a.tutorialUrl == b.tutorialUrl && a.passwordKey == b.passwordKey &&
            a.germanChatPort == b.germanChatPort && a.internationalChatPort == b.internationalChatPort &&
-           a.eroticChatPort == b.eroticChatPort;
+           a.eroticChatPort == b.eroticChatPort && a.webSearchUrl == b.webSearchUrl &&
+           a.dictionaryUrl == b.dictionaryUrl && a.translationUrl == b.translationUrl;
 }
 
 } // namespace
@@ -63,6 +64,7 @@ void TestDeployment::readsKeysOverDefaults() {
             "GERMANWEBHOST=web.example.de:8443\n"
             "whoisUrl = \"http://lookup.example/whois?q=\"\n"
             "smsUrl = https://chat.example.de/sms\n"
+            "dictionaryUrl = https://dict.example.org\n"
             "passwordKey = ;#=starts with odd characters\n"
             "internationalChatPort = 4001\n"
             "eroticChatPort = 70000\n"
@@ -77,6 +79,8 @@ void TestDeployment::readsKeysOverDefaults() {
     QCOMPARE(d.germanWebHost, QStringLiteral("web.example.de:8443"));
     QCOMPARE(d.whoisUrl, QStringLiteral("http://lookup.example/whois?q="));
     QCOMPARE(d.smsUrl, QStringLiteral("https://chat.example.de/sms"));
+    QCOMPARE(d.dictionaryUrl, QStringLiteral("https://dict.example.org"));
+    QCOMPARE(d.webSearchUrl, Deployment().webSearchUrl);
     QCOMPARE(d.passwordKey, QStringLiteral(";#=starts with odd characters"));
     QCOMPARE(d.makerHost, Deployment().makerHost);
     QCOMPARE(d.internationalChatHost, Deployment().internationalChatHost);

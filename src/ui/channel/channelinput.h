@@ -85,7 +85,7 @@ struct ChannelInputContext {
     QString warning;       // the profile's Warning
     QString nowPlayingMsg; // the profile's NowPlayingMsg
     const KeyedList<NorvoButtonSet>* buttonSets = nullptr;
-    LookupAddresses lookup;
+    LookupAddresses lookup = LookupAddresses::current();
     std::function<QString()> nowPlaying; // "@NP@"; asked only when the text holds it
     std::function<QString()> lagText;    // "@LAG@"
     std::function<QDateTime()> now;      // null: the current time

@@ -1,5 +1,6 @@
 #include "ui/chat/chatinput.h"
 
+#include "support/deployment.h"
 #include "support/encoding.h"
 #include "support/formatting.h"
 #include "support/textfields.h"
@@ -82,6 +83,14 @@ std::optional<CommandText> TextCommand(const CommandWord& c, const QString& nowP
     if (c.cmd == QLatin1String("np"))
         return CommandText{nowPlayingMsg + QLatin1Char(' ') + c.arg, emote};
     return std::nullopt;
+}
+
+LookupAddresses LookupAddresses::of(const Deployment& d) {
+    return {d.webSearchUrl, d.dictionaryUrl, d.translationUrl};
+}
+
+LookupAddresses LookupAddresses::current() {
+    return of(Deployment::current());
 }
 
 std::optional<QString> WebSearchUrl(const CommandWord& c, const LookupAddresses& lookup) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+struct Deployment;
 class QComboBox;
 class QKeyEvent;
 class QTextEdit;
@@ -63,14 +64,20 @@ struct CommandText {
 };
 std::optional<CommandText> TextCommand(const CommandWord& c, const QString& nowPlayingMsg, bool fromButton);
 
-// Addresses of the outside look-up services (a deployment matter; the paths are fixed).
+// Base addresses of the outside look-up services; they belong to the deployment, the paths and
+// query keys to the program.
 struct LookupAddresses {
-    QString search = QStringLiteral("https://www.google.de");
-    QString dictionary = QStringLiteral("https://dict.leo.org");
-    QString translation = QStringLiteral("https://translate.google.de");
+    QString search;
+    QString dictionary;
+    QString translation;
+
+    static LookupAddresses of(const Deployment& d);
+    // The deployment's in force.
+    static LookupAddresses current();
 };
 
-// The address "google", "goo", "leo" and "translate" open; nothing for other words.
+// The address "google", "goo", "leo" and "translate" open; nothing for other words. The user's
+// text is encoded down to letters, digits and "%XX", so it only ever fills the query.
 std::optional<QString> WebSearchUrl(const CommandWord& c, const LookupAddresses& lookup);
 
 // The input line's history: newest first, at most 40 entries.

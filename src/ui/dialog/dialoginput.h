@@ -29,7 +29,7 @@ struct DialogInputContext {
     QString partner;
     CommonVarValues vars;  // ownNick is the local user
     QString nowPlayingMsg; // the profile's NowPlayingMsg
-    LookupAddresses lookup;
+    LookupAddresses lookup = LookupAddresses::current();
 };
 
 // "/uu" and ".uu" become the partner, then the variables both windows know; one pass, without
