@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -107,6 +108,7 @@ class TstFrmChn : public QObject {
 private slots:
     void initializeNeedsChannelAndNick();
     void initializeRegistersAndAsks();
+    void captionShowsTheChannelNameAsItIs();
     void ownJoinAsOperator();
     void joinsLeavesAndMessages();
     void buttonMessagesHiddenCompletely();
@@ -153,6 +155,16 @@ void TstFrmChn::initializeRegistersAndAsks() {
     // The join of the channel and the request for its operators.
     QCOMPARE(f.wire(), (QStringList{"jLobby", "oLobby"}));
     QVERIFY(f.lines().isEmpty());
+}
+
+void TstFrmChn::captionShowsTheChannelNameAsItIs() {
+    // "[*]" would be taken for the place of the window's modified mark and vanish.
+    Fixture f;
+    f.win->Initialize("Lo[*]bby");
+    QCOMPARE(f.win->Title(), QString("Lo[*]bby"));
+    f.win->show();
+    QVERIFY(f.win->windowHandle());
+    QCOMPARE(f.win->windowHandle()->title(), QString("Lo[*]bby"));
 }
 
 void TstFrmChn::ownJoinAsOperator() {

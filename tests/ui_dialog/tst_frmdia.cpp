@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <QWindow>
 
 namespace {
 
@@ -133,6 +134,7 @@ private slots:
     void partnerEvents_data();
     void partnerEvents();
     void captionAndReverseLookup();
+    void captionShowsServerTextAsItIs();
     void menuCommandsReachTheEngine_data();
     void menuCommandsReachTheEngine();
     void rejectAndWordCount();
@@ -284,6 +286,18 @@ void TstFrmDia::captionAndReverseLookup() {
                                      "[Host 84.12.*.* konnte nicht aufgelöst werden]"}));
     QCOMPARE(f.colorOf(0), 4);
     QCOMPARE(f.colorOf(2), 5);
+}
+
+void TstFrmDia::captionShowsServerTextAsItIs() {
+    // "[*]" in a nick or the user information would be taken for the modified mark and vanish.
+    Fixture f;
+    f.win->Initialize("Max", "An[*]na", false);
+    f.win->show();
+    QVERIFY(f.win->windowHandle());
+    QCOMPARE(f.win->windowHandle()->title(), QString("An[*]na"));
+    f.win->UserInfo("2m[*][*]5s", "84.12.*.*");
+    QCOMPARE(f.win->windowHandle()->title(), QString("An[*]na (84.12.*.* 2m[*][*]5s)"));
+    QCOMPARE(f.win->Title(), QString("An[*]na"));
 }
 
 void TstFrmDia::menuCommandsReachTheEngine_data() {

@@ -9,6 +9,7 @@
 #include "enginetester.h"
 #include "support/formatting.h"
 #include "support/norvoerror.h"
+#include "support/windowtitle.h"
 #include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/mainwindow/statusbar.h"
@@ -98,6 +99,7 @@ private slots:
     void tabClickHidesAndShows();
     void tabStripIgnoresOtherButtonsWheelAndKeys();
     void namesWithAmpersandShowAsTyped();
+    void tabsShowCaptionMarksAsTyped();
     void cyclingKeys();
     void statusLogKeepsNewest256Lines();
     void statusLogCloseOnlyHides();
@@ -233,6 +235,17 @@ void TestFrame::namesWithAmpersandShowAsTyped() {
         if (l->textFormat() == Qt::PlainText)
             shown << l->text();
     QVERIFY(shown.contains(QStringLiteral("<b>fett</b>")));
+}
+
+void TestFrame::tabsShowCaptionMarksAsTyped() {
+    FrameFixture f;
+    f.online();
+    f.socket->receive("+R[*]B#a#Me#x#2##1.2.3.4\n");
+    QCOMPARE(f.frame.taskbar()->tabText(1), QStringLiteral("R[*]B"));
+    // The tab follows its window's caption as the caption shows it.
+    QWidget* w = f.frame.child(QStringLiteral("C R[*]B"))->widget();
+    w->setWindowTitle(LiteralWindowTitle(QStringLiteral("R[*]B (12)")));
+    QCOMPARE(f.frame.taskbar()->tabText(1), QStringLiteral("R[*]B (12)"));
 }
 
 void TestFrame::cyclingKeys() {

@@ -10,6 +10,7 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
+#include "support/windowtitle.h"
 #include "ui/chat/chatcolor.h"
 #include "ui/chat/chatfindbar.h"
 #include "ui/chat/chatwidgets.h"
@@ -228,7 +229,7 @@ void frmChn::Initialize(const QString& strChannel) {
         throw NorvoError(NorvoError::AppBase, QStringLiteral("frmChn"),
                          QStringLiteral("frmChn.Initialize: invalid arguments"));
     m_tag = QStringLiteral("C ") + strChannel;
-    setWindowTitle(strChannel);
+    setWindowTitle(LiteralWindowTitle(strChannel));
     if (m_frame)
         setWindowIcon(m_frame->App().Icon(DefaultIcon()));
     UpdateButtons();

@@ -7,6 +7,7 @@
 #include "support/formatting.h"
 #include "support/norvoerror.h"
 #include "support/nowplaying.h"
+#include "support/windowtitle.h"
 #include "ui/chat/chatfindbar.h"
 #include "ui/chat/chatinput.h"
 #include "ui/chat/chatmenu.h"
@@ -91,7 +92,7 @@ void frmDia::Initialize(const QString& strUsername, const QString& strNick, bool
     m_username = strUsername;
     m_title = strNick;
     m_tag = QStringLiteral("D ") + strNick;
-    setWindowTitle(strNick);
+    setWindowTitle(LiteralWindowTitle(strNick));
     if (m_frame) {
         setWindowIcon(m_frame->App().Icon(DefaultIcon()));
         m_frame->ChildPlugIn(this);
@@ -133,7 +134,7 @@ void frmDia::FriendOnOff(bool bOn) {
 }
 
 void frmDia::UserInfo(const QString& strIdle, const QString& strIP) {
-    setWindowTitle(DialogCaption(m_title, strIP, strIdle));
+    setWindowTitle(LiteralWindowTitle(DialogCaption(m_title, strIP, strIdle)));
     m_lastIP = strIP;
 }
 

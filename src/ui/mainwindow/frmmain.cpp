@@ -11,6 +11,7 @@
 #include "support/nowplaying.h"
 #include "support/serveraddress.h"
 #include "support/textfields.h"
+#include "support/windowtitle.h"
 #include "ui/dialog/statuslog.h"
 #include "ui/mainwindow/desktopnotifier.h"
 #include "ui/mainwindow/flashwindow.h"
@@ -338,8 +339,8 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
         if (m_children.contains(key))
             removeChild(key);
     });
-    const int index =
-        m_tabs->addTab(frame::MenuText(xForm->Title().isEmpty() ? w->windowTitle() : xForm->Title()));
+    const int index = m_tabs->addTab(
+        frame::MenuText(xForm->Title().isEmpty() ? WindowTitleText(w->windowTitle()) : xForm->Title()));
     m_tabs->setTabData(index, key);
     m_tabOf.insert(KeyedList<int>::fold(key), index);
     if (icon > 0)
@@ -665,7 +666,8 @@ void frmMain::profileChanged() {
     for (const auto& e : m_windows.dialogs)
         e.value->UpdateSettings();
     setWindowTitle(NorvoEngine::ClientName() + u' ' + NorvoEngine::ClientVersion() + u" buildID " +
-                   NorvoEngine::ClientBuildID() + (p ? u" (" + p->Name() + u')' : QString()));
+                   NorvoEngine::ClientBuildID() +
+                   (p ? u" (" + LiteralWindowTitle(p->Name()) + u')' : QString()));
 }
 
 void frmMain::MsgBoxCallback(int, int) {
@@ -1042,7 +1044,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 if (e.value->widget() == w) {
                     const int index = tabIndex(e.key);
                     if (index >= 0 && event->type() == QEvent::WindowTitleChange)
-                        m_tabs->setTabText(index, frame::MenuText(w->windowTitle()));
+                        m_tabs->setTabText(index, frame::MenuText(WindowTitleText(w->windowTitle())));
                     break;
                 }
             }

@@ -3,6 +3,7 @@
 #include "app/norvoapplication.h"
 #include "platform/platform.h"
 #include "support/norvoerror.h"
+#include "support/windowtitle.h"
 #include "ui/chat/chatwidgets.h"
 #include "ui/settings/buttonsetpage.h"
 #include "ui/settings/colourschemes.h"
@@ -160,7 +161,8 @@ bool frmOptions::Initialize() {
     m_profile = named ? current : app.DefaultProfile;
     if (!m_profile)
         return false;
-    setWindowTitle(named ? QStringLiteral("Optionen für ") + current->Name() : QStringLiteral("Optionen"));
+    setWindowTitle(named ? LiteralWindowTitle(QStringLiteral("Optionen für ") + current->Name())
+                         : QStringLiteral("Optionen"));
     m_hiddenByCloseBox = false;
 
     m_options->load(*m_profile);
