@@ -198,9 +198,9 @@ void TstChannelInFrame::findBarOpensInTheWindowInFront() {
     QVERIFY2(pressed.isEmpty(), qPrintable(pressed));
     auto* inB = f.frame.subWindow(QStringLiteral("C B"))->widget()->findChild<ChatFindBar*>();
     auto* inA = f.frame.subWindow(QStringLiteral("C A"))->widget()->findChild<ChatFindBar*>();
-    QVERIFY(inA && inB);
+    QVERIFY(inB);
+    QVERIFY2(!inA, "a bar was made for a display nobody searched in");
     QTRY_VERIFY(inB->isVisible());
-    QVERIFY(!inA->isVisible());
     QTRY_VERIFY(inB->textField()->hasFocus());
     pressed = f.press(Qt::Key_Escape, Qt::NoModifier);
     QVERIFY2(pressed.isEmpty(), qPrintable(pressed));

@@ -38,7 +38,7 @@ struct Fixture {
     QWidget window;
     QTextBrowser* view = NewChatView(&window);
     ChatDisplay display{view};
-    ChatFindBar* bar = new ChatFindBar(&display, &window);
+    ChatFindBar* bar = nullptr; // made by the first Ctrl+F
     QLineEdit* input = new QLineEdit(&window);
     int windowEscapes = 0;
     QString html;
@@ -51,6 +51,7 @@ struct Fixture {
         auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
         esc->setContext(Qt::WidgetWithChildrenShortcut);
         QObject::connect(esc, &QShortcut::activated, &window, [this] { ++windowEscapes; });
+        ChatFindBar::Attach(&display, &window);
         display.setLineLimit(kLines);
         for (int i = 0; i < kLines; ++i)
             display.append({lineText(i), 0x000000, false});
@@ -63,11 +64,15 @@ struct Fixture {
         revision = display.document()->revision();
     }
     bool ready() { return QTest::qWaitForWindowActive(&window) && input->hasFocus(); }
-    // Ctrl+F where the focus is, then the text typed into the bar.
-    void find(const QString& text) {
+    // Ctrl+F where the focus is, then the text typed into the bar; false when no bar opened.
+    [[nodiscard]] bool find(const QString& text) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        bar = view->findChild<ChatFindBar*>();
+        if (!bar || !bar->isVisible())
+            return false;
         bar->textField()->clear();
         QTest::keyClicks(bar->textField(), text);
+        return true;
     }
     int currentLine() const {
         const QTextCursor c = bar->currentMatch();
@@ -107,7 +112,7 @@ void TestChatFindBar::stepsWrapBothWays() {
     QFETCH(QString, how);
     Fixture f;
     QVERIFY(f.ready());
-    f.find(QStringLiteral("nadel"));
+    QVERIFY(f.find(QStringLiteral("nadel")));
     QVERIFY(f.bar->isVisible());
     QVERIFY(f.bar->textField()->hasFocus());
     QCOMPARE(f.bar->matchCount(), 3);
@@ -156,7 +161,7 @@ void TestChatFindBar::matchCase() {
     QFETCH(QString, count);
     Fixture f;
     QVERIFY(f.ready());
-    f.find(text);
+    QVERIFY(f.find(text));
     if (matchCase)
         f.bar->findChild<QCheckBox*>()->click(); // the click leaves the focus in the text
     QList<int> found;
@@ -182,7 +187,7 @@ void TestChatFindBar::matchCase() {
 void TestChatFindBar::escapeClosesOnlyTheBar() {
     Fixture f;
     QVERIFY(f.ready());
-    f.find(QStringLiteral("nadel"));
+    QVERIFY(f.find(QStringLiteral("nadel")));
     QVERIFY(f.bar->isVisible());
     QTest::keyClick(f.bar->textField(), Qt::Key_Escape);
     QVERIFY(!f.bar->isVisible());
@@ -204,7 +209,7 @@ void TestChatFindBar::escapeClosesOnlyTheBar() {
 void TestChatFindBar::newLinesAreSearchedAndDoNotScrollAway() {
     Fixture f;
     QVERIFY(f.ready());
-    f.find(QStringLiteral("nadel"));
+    QVERIFY(f.find(QStringLiteral("nadel")));
     f.bar->findNext(); // line 10
     QCOMPARE(f.currentLine(), 10);
     const int scroll = f.view->verticalScrollBar()->value();

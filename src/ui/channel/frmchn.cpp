@@ -173,7 +173,7 @@ frmChn::frmChn(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
-    new ChatFindBar(m_display, this); // after the loop above: its text field takes the focus
+    ChatFindBar::Attach(m_display, this);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { kickBanFlooder(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { escape(); });
     ConnectChildToFrame(this, m_frame, [this] { return m_tag; });

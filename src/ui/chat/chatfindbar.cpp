@@ -41,15 +41,35 @@ QToolButton* toolButton(QWidget* parent, const QIcon& icon, const QString& text,
 
 } // namespace
 
-ChatFindBar::ChatFindBar(ChatDisplay* display, QWidget* window)
+void ChatFindBar::Attach(ChatDisplay* display, QWidget* window) {
+    auto key = [display, window](const QKeySequence& keys, void (*act)(ChatFindBar*)) {
+        auto* sc = new QShortcut(keys, window);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(sc, &QShortcut::activated, window, [display, act] { act(Of(display)); });
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), [](ChatFindBar* bar) { bar->open(); });
+    // The first F3 opens the bar at the match nearest the view; the next ones step.
+    key(QKeySequence(Qt::Key_F3), [](ChatFindBar* bar) { bar->isVisible() ? bar->findNext() : bar->open(); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_F3),
+        [](ChatFindBar* bar) { bar->isVisible() ? bar->findPrevious() : bar->open(); });
+}
+
+// A frame may hold hundreds of dialogs: a bar is made only for the displays searched in.
+ChatFindBar* ChatFindBar::Of(ChatDisplay* display) {
+    if (auto* bar = display->view()->findChild<ChatFindBar*>(QString(), Qt::FindDirectChildrenOnly))
+        return bar;
+    return new ChatFindBar(display);
+}
+
+ChatFindBar::ChatFindBar(ChatDisplay* display)
     : QFrame(display->view()), m_display(display), m_view(display->view()) {
     setObjectName(QStringLiteral("chatFindBar"));
+    hide();
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     // The display's colours are the profile's; the bar keeps the desktop's.
     setPalette(QApplication::palette());
-    hide();
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 2, 2);
@@ -99,16 +119,6 @@ ChatFindBar::ChatFindBar(ChatDisplay* display, QWidget* window)
             search(true);
     });
     connect(m_display->document(), &QTextDocument::contentsChange, again, [again] { again->start(0); });
-
-    auto key = [this, window](const QKeySequence& keys, auto slot) {
-        auto* sc = new QShortcut(keys, window);
-        sc->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(sc, &QShortcut::activated, this, slot);
-    };
-    key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { open(); });
-    // The first F3 opens the bar at the match nearest the view; the next ones step.
-    key(QKeySequence(Qt::Key_F3), [this] { isVisible() ? findNext() : open(); });
-    key(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { isVisible() ? findPrevious() : open(); });
 }
 
 void ChatFindBar::open() {

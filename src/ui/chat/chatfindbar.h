@@ -20,8 +20,10 @@ class QToolButton;
 class ChatFindBar : public QFrame {
     Q_OBJECT
 public:
-    // Over `display`'s view; the keys work anywhere inside `window`.
-    ChatFindBar(ChatDisplay* display, QWidget* window);
+    // Gives `window` the keys for finding in `display`; the bar is made at the first use.
+    static void Attach(ChatDisplay* display, QWidget* window);
+    // The bar over the display's view, made now if there is none yet.
+    static ChatFindBar* Of(ChatDisplay* display);
 
     // Shows the bar (or keeps it) with the focus in its text, the text selected.
     void open();
@@ -46,6 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    explicit ChatFindBar(ChatDisplay* display);
     // Finds every match again; keepPlace: the current one stays where it was (else the first
     // one from the top of the visible text).
     void search(bool keepPlace);

@@ -35,7 +35,7 @@ frmDia::frmDia(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(fra
     m_chat->viewport()->installEventFilter(this);
     m_display = new ChatDisplay(m_chat, this);
     connect(m_display, &ChatDisplay::flushed, this, [this] { m_log.flush(); });
-    new ChatFindBar(m_display, this);
+    ChatFindBar::Attach(m_display, this);
 
     m_cboInput = new QComboBox(this);
     m_rtfInput = new QTextEdit(this);
