@@ -150,10 +150,15 @@ void TstChannelEndToEnd::operatorToolsActOnTheOtherUser() {
     // to the channel is the server's word that the ban is in place.
     QVERIFY2(bobJoins(), qPrintable(m_bob.seen()));
     QSignalSpy bans(&m_frame->Norvo(), &NorvoEngine::evChnBanned);
+    m_bob.events.clear();
     lobby()->MenuCommand(QStringLiteral("u_kickban"), QStringLiteral("Bob"));
     NORVO_WAIT_FOR(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs, m_session.seen(lines()));
     NORVO_WAIT_FOR(!bans.isEmpty(), kUiWaitMs, m_session.seen(lines()));
     QCOMPARE(bans.first().at(3).toBool(), true);
+    // Bob's client must have heard of the kick before he tries again: until then it counts the
+    // channel as joined and refuses a second one without VIP rights.
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnKicked"),
+                               [](const QJsonArray& a) { return hasArg(a, 1, QStringLiteral("Bob")); }));
     m_bob.events.clear();
     m_bob.call(QStringLiteral("Join"), {"Lobby", "", ""});
     QVERIFY(m_bob.waitForEvent(QStringLiteral("StatusMsg"), [](const QJsonArray& a) {
