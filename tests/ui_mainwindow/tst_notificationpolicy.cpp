@@ -11,6 +11,7 @@ private slots:
     void whichEventsNotify_data();
     void whichEventsNotify();
     void repeatsPerTarget();
+    void atMostFiveInTenSeconds();
     void texts();
     void plainText_data();
     void plainText();
@@ -48,7 +49,7 @@ void TestNotificationPolicy::whichEventsNotify() {
         n = policy.dialogMessage(state, QStringLiteral("Bob"), QStringLiteral("Hallo"), 97,
                                  event == QLatin1String("echo"), 1000);
     else if (event == QLatin1String("friend"))
-        n = policy.friendOnline(state, QStringLiteral("Bob"));
+        n = policy.friendOnline(state, QStringLiteral("Bob"), 1000);
     else
         n = policy.ownNickHighlighted(state, QStringLiteral("Lobby"), QStringLiteral("Bob"),
                                       QStringLiteral("Hallo Me"), 97, 1000);
@@ -83,6 +84,26 @@ void TestNotificationPolicy::repeatsPerTarget() {
     QVERIFY(dia("Carl", 120001));
 }
 
+// However many partners write at once, the desktop gets five notices in 10 s; friends count too.
+void TestNotificationPolicy::atMostFiveInTenSeconds() {
+    NotificationPolicy policy;
+    const NotificationPolicy::State away{true, true, false};
+    QStringList shown;
+    auto dia = [&](const QString& nick, qint64 now) {
+        if (policy.dialogMessage(away, nick, QStringLiteral("x"), 97, false, now))
+            shown << nick;
+    };
+    for (int i = 0; i < 8; ++i)
+        dia(QStringLiteral("n%1").arg(i), 1000 + i);
+    QVERIFY(!policy.friendOnline(away, QStringLiteral("Fritz"), 2000));
+    QCOMPARE(shown, QStringList({"n0", "n1", "n2", "n3", "n4"}));
+    dia(QStringLiteral("n5"), 10999); // n0's notice is not yet 10 s old
+    QVERIFY(policy.friendOnline(away, QStringLiteral("Fritz"), 11000));
+    dia(QStringLiteral("n6"), 11001);
+    QVERIFY(policy.friendOnline(away, QStringLiteral("Fritz"), 11002)); // again: no wait of its own
+    QCOMPARE(shown, QStringList({"n0", "n1", "n2", "n3", "n4", "n6"}));
+}
+
 void TestNotificationPolicy::texts() {
     NotificationPolicy policy;
     const NotificationPolicy::State away{true, true, false};
@@ -95,7 +116,7 @@ void TestNotificationPolicy::texts() {
     const auto note =
         policy.dialogMessage(away, QStringLiteral("Eve"), QStringLiteral("NOTE: bin weg"), 97, false, 0);
     QCOMPARE(note->body, QStringLiteral("bin weg"));
-    const auto online = policy.friendOnline(away, QStringLiteral("Anna"));
+    const auto online = policy.friendOnline(away, QStringLiteral("Anna"), 0);
     QCOMPARE(online->target, QStringLiteral("D Anna"));
     QCOMPARE(online->summary, QStringLiteral("Anna ist online"));
     QCOMPARE(online->category, QStringLiteral("presence.online"));

@@ -246,7 +246,9 @@ void TestNotifications::whichEventsNotify() {
     QVERIFY2(w.isEmpty(), qPrintable(w));
     QCOMPARE(m_service->shown[3].summary, QStringLiteral("Emil ist online"));
 
-    // Without NotifyOnFriend no friend; without NotifyFlash nothing at all.
+    // Without NotifyOnFriend no friend; without NotifyFlash nothing at all. (Later: the desktop
+    // gets five notices in 10 s at most.)
+    f.platform.advance(frame::NotificationPolicy::RepeatMs);
     QVERIFY(f.toBackground());
     f.profile->NotifyOnFriend = false;
     f.socket->receive("=g#Fritz\nhGreta#0#2#a#eins\n");

@@ -25,7 +25,7 @@ void frmMain::notifyDialogMessage(const QString& nick, const QString& msg, qint3
 }
 
 void frmMain::notifyFriendOnline(const QString& nick) {
-    showNotice(m_notices.friendOnline(noticeState(), nick));
+    showNotice(m_notices.friendOnline(noticeState(), nick, tickCount()));
 }
 
 void frmMain::OwnNickHighlighted(const QString& rstrChannel, const QString& rstrNick, const QString& rstrMsg,

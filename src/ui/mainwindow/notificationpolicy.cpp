@@ -47,19 +47,26 @@ QString NotificationPolicy::MessageText(const QString& nick, const QString& msg,
 }
 
 bool NotificationPolicy::due(const QString& key, qint64 now) {
-    const QString folded = KeyedList<int>::fold(key);
-    const auto last = m_lastShown.constFind(folded);
-    if (last != m_lastShown.cend() && now - *last < RepeatMs)
+    while (!m_recent.isEmpty() && now - m_recent.constFirst() >= RepeatMs)
+        m_recent.removeFirst();
+    if (m_recent.size() >= MaxPerRepeat)
         return false;
-    if (m_lastShown.size() > kPruneAbove) {
-        for (auto it = m_lastShown.begin(); it != m_lastShown.end();) {
-            if (now - *it >= RepeatMs)
-                it = m_lastShown.erase(it);
-            else
-                ++it;
+    const QString folded = KeyedList<int>::fold(key);
+    if (!key.isEmpty()) {
+        const auto last = m_lastShown.constFind(folded);
+        if (last != m_lastShown.cend() && now - *last < RepeatMs)
+            return false;
+        if (m_lastShown.size() > kPruneAbove) {
+            for (auto it = m_lastShown.begin(); it != m_lastShown.end();) {
+                if (now - *it >= RepeatMs)
+                    it = m_lastShown.erase(it);
+                else
+                    ++it;
+            }
         }
+        m_lastShown.insert(folded, now);
     }
-    m_lastShown.insert(folded, now);
+    m_recent.append(now);
     return true;
 }
 
@@ -75,8 +82,10 @@ std::optional<DesktopNotice> NotificationPolicy::dialogMessage(const State& stat
                          PlainText(MessageText(nick, msg, msgType)), QStringLiteral("im.received")};
 }
 
-std::optional<DesktopNotice> NotificationPolicy::friendOnline(const State& state, const QString& nick) const {
-    if (!state.notifyFlash || !state.notifyOnFriend || nick.isEmpty())
+std::optional<DesktopNotice> NotificationPolicy::friendOnline(const State& state, const QString& nick,
+                                                              qint64 now) {
+    // Each coming online is news: only the total limits them.
+    if (!state.notifyFlash || !state.notifyOnFriend || nick.isEmpty() || !due(QString(), now))
         return std::nullopt;
     return DesktopNotice{u"D " + nick, PlainText(FormatArgs(QStringLiteral("%1 ist online"), {nick})),
                          PlainText(QStringLiteral("Dein Freund ist jetzt im Chat.")),

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +24,9 @@ class NotificationPolicy {
 public:
     // A partner's or a channel's next notice comes at the earliest this long after the last one.
     static constexpr qint64 RepeatMs = 10000;
+    // Notices of all kinds within RepeatMs: a crowd of new partners (or a hostile server's
+    // dialog openers) does not bury the desktop under notices.
+    static constexpr int MaxPerRepeat = 5;
     // Longest summary or body, in characters.
     static constexpr int MaxText = 200;
 
@@ -37,7 +41,7 @@ public:
     std::optional<DesktopNotice> dialogMessage(const State& state, const QString& nick, const QString& msg,
                                                int msgType, bool echoed, qint64 now);
     // A friend came online.
-    std::optional<DesktopNotice> friendOnline(const State& state, const QString& nick) const;
+    std::optional<DesktopNotice> friendOnline(const State& state, const QString& nick, qint64 now);
     // Somebody else's channel message highlighted for the own nickname.
     std::optional<DesktopNotice> ownNickHighlighted(const State& state, const QString& channel,
                                                     const QString& nick, const QString& msg, int msgType,
@@ -51,10 +55,12 @@ public:
     static QString MessageText(const QString& nick, const QString& msg, int msgType);
 
 private:
-    // Whether the key's repeat time has passed (and, if so, starts it anew).
+    // Whether the key's repeat time has passed (an empty key has none) and the total leaves room;
+    // if so, the notice is counted.
     bool due(const QString& key, qint64 now);
 
     QHash<QString, qint64> m_lastShown; // folded target key -> tick of its last notice
+    QList<qint64> m_recent;             // ticks of the notices within the last RepeatMs
 };
 
 } // namespace frame
