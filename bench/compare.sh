@@ -78,7 +78,7 @@ def ours(name):
         m = re.search(r"cpu_s=([\d.]+).*peak_rss_mb=([\d.]+)", open(path).read())
         if m:
             cpu.append(float(m.group(1)))
-            rss.append(float(m.group(2)) * 1000 * 1000 / 1024 / 1024)  # MB -> MiB
+            rss.append(float(m.group(2)))  # bench_channel prints KiB / 1024, i.e. MiB
     return med(cpu), med(rss), len(cpu)
 
 def peer(client, scenario):

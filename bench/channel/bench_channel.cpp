@@ -24,12 +24,13 @@
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <sys/resource.h>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -53,19 +54,35 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Resident now (VmRSS), in KiB.
+long rssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 long peakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
 
+// Waits in the event loop as the client's own loop does: blocked until something happens (the
+// tick only lets the deadline be seen). processEvents with a time limit would poll without
+// blocking, and the spinning would count as the client's CPU time.
 template <typename F> bool waitFor(int ms, F done) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.start(50);
     while (!done()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -168,6 +185,7 @@ int main(int argc, char** argv) {
     else if (scenario == QLatin1String("dialogs"))
         command = "diabench Anna 50 50 20\n";
 
+    const long rssBeforeKb = rssKb();
     CALLGRIND_START_INSTRUMENTATION;
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
@@ -197,14 +215,19 @@ int main(int argc, char** argv) {
     CALLGRIND_STOP_INSTRUMENTATION;
 
     std::printf(
-        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f lines=%d peak_users=%d "
-        "dialogs=%d\n",
+        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f rss_before_mb=%.1f lines=%d "
+        "peak_users=%d dialogs=%d\n",
         qPrintable(scenario), log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
-        display.lineCount(), int(peakUsers), openDialogs);
+        rssBeforeKb / 1024.0, display.lineCount(), int(peakUsers), openDialogs);
     std::printf("  events: messages=%d flooding=%d joins=%d leaves=%d\n", messages, floods, joins, leaves);
-    if (log)
-        std::printf("  log: %lld bytes\n",
-                    qlonglong(QFileInfo(win ? win->logPath() : dia->logPath()).size()));
+    if (log) {
+        // Every line shown must be in the log, also those the display's line limit dropped.
+        QFile file(win ? win->logPath() : dia->logPath());
+        qlonglong lineCount = 0;
+        if (file.open(QIODevice::ReadOnly))
+            lineCount = file.readAll().count('\n');
+        std::printf("  log: %lld bytes, %lld lines\n", qlonglong(file.size()), lineCount);
+    }
     std::printf("  server: %s\n", answer.constData());
     std::fflush(stdout);
     frame->close();
