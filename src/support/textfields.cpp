@@ -47,6 +47,34 @@ int SplitFields(int start, const QString& text, QStringList& out, const QString&
     return int(fields.size());
 }
 
+qsizetype IndexOfText(QStringView text, QStringView what, Qt::CaseSensitivity cs, qsizetype from) {
+    if (cs == Qt::CaseSensitive || what.isEmpty() || from < 0 || from > text.size())
+        return text.indexOf(what, from, cs);
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+    const char16_t* w = what.utf16();
+    const qsizetype m = what.size();
+    for (qsizetype k = 0; k < m; ++k)
+        if (w[k] >= 0x80)
+            return text.indexOf(what, from, cs);
+    const char16_t* t = text.utf16();
+    const qsizetype n = text.size();
+    const char16_t first = lower(w[0]);
+    // A character outside ASCII may fold onto an ASCII one (the Kelvin sign onto "k"): such text
+    // goes to Qt's search as a whole.
+    for (qsizetype i = from; i < n; ++i) {
+        if (t[i] >= 0x80)
+            return text.indexOf(what, from, cs);
+        if (lower(t[i]) != first || n - i < m)
+            continue;
+        qsizetype k = 1;
+        while (k < m && t[i + k] < 0x80 && lower(t[i + k]) == lower(w[k]))
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement,
                    Qt::CaseSensitivity cs) {
     if (find.isEmpty())

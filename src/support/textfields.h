@@ -19,6 +19,14 @@ QString AfterFirst(const QString& text, const QString& separator, int start, boo
 // A trailing separator produces no empty last field. `out` is replaced only when the result is > 0.
 int SplitFields(int start, const QString& text, QStringList& out, const QString& separator, int maxFields);
 
+// QString::indexOf, with ASCII text and an ASCII search term compared case-insensitively without
+// the Unicode case tables (a chat line is searched for the own nick and every highlight word);
+// any other text takes Qt's search. -1 when absent.
+qsizetype IndexOfText(QStringView text, QStringView what, Qt::CaseSensitivity cs, qsizetype from = 0);
+inline bool ContainsText(QStringView text, QStringView what, Qt::CaseSensitivity cs) {
+    return IndexOfText(text, what, cs) >= 0;
+}
+
 // Replaces every occurrence left to right; a replacement is never searched again.
 QString ReplaceAll(const QString& text, const QString& find, const QString& replacement,
                    Qt::CaseSensitivity cs = Qt::CaseSensitive);

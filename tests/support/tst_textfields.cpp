@@ -13,6 +13,8 @@ private slots:
     void splitFields_data();
     void splitFields();
     void splitFieldsKeepsOutWhenEmpty();
+    void indexOfText_data();
+    void indexOfText();
     void replaceAll_data();
     void replaceAll();
     void formatArgs_data();
@@ -116,6 +118,40 @@ void TestTextFields::splitFieldsKeepsOutWhenEmpty() {
     QCOMPARE(out, before);
     QCOMPARE(SplitFields(0, QStringLiteral("a#b"), out, QString(), 0), 0);
     QCOMPARE(out, before);
+}
+
+// The ASCII road finds what Qt's search finds, wherever the two could part: capitals on either
+// side, characters outside ASCII that fold onto ASCII letters, a start offset, a term at the end.
+void TestTextFields::indexOfText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("from");
+    QTest::newRow("capitals in the text")
+        << QStringLiteral("hallo ANNA wie geht's") << QStringLiteral("anna") << 0;
+    QTest::newRow("capitals in the term") << QStringLiteral("hallo anna") << QStringLiteral("Anna") << 0;
+    QTest::newRow("at the end") << QStringLiteral("hallo anna") << QStringLiteral("ANNA") << 0;
+    QTest::newRow("cut off at the end") << QStringLiteral("hallo ann") << QStringLiteral("anna") << 0;
+    QTest::newRow("second match from offset")
+        << QStringLiteral("anna und anna") << QStringLiteral("anna") << 1;
+    QTest::newRow("absent") << QStringLiteral("hallo bob") << QStringLiteral("anna") << 0;
+    QTest::newRow("kelvin sign in the text")
+        << QStringLiteral(u"hallo \u212Aate") << QStringLiteral("kate") << 0;
+    QTest::newRow("long s in the text") << QStringLiteral(u"\u017Fam ist da") << QStringLiteral("SAM") << 0;
+    QTest::newRow("umlaut before the match") << QStringLiteral(u"grüße anna") << QStringLiteral("ANNA") << 0;
+    QTest::newRow("umlaut in the term")
+        << QStringLiteral(u"GRÜSSE an ärger") << QStringLiteral(u"Ärger") << 0;
+    QTest::newRow("neighbours of the letters") << QStringLiteral("[\\]^_`{|}") << QStringLiteral("{|}") << 0;
+    QTest::newRow("at sign is no capital") << QStringLiteral("@`") << QStringLiteral("`") << 0;
+    QTest::newRow("empty term") << QStringLiteral("abc") << QString() << 1;
+    QTest::newRow("offset past the end") << QStringLiteral("abc") << QStringLiteral("a") << 5;
+}
+
+void TestTextFields::indexOfText() {
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    QFETCH(int, from);
+    for (Qt::CaseSensitivity cs : {Qt::CaseInsensitive, Qt::CaseSensitive})
+        QCOMPARE(IndexOfText(text, what, cs, from), text.indexOf(what, from, cs));
 }
 
 void TestTextFields::replaceAll_data() {

@@ -417,7 +417,7 @@ void frmChn::ChnMsg(const QString& strNick, const QString& strMsg, qint32 eMsgTy
     const auto p = profile();
     ChatPalette palette{};
     for (int i = 6; i <= 8; ++i)
-        palette[i] = color(i);
+        palette[i] = p->Color(i);
     const auto f =
         FormatChnMsg(strNick, strMsg, eMsgType, m_ownNick, palette, highlightsOf(*p), p->HideButtonMsgs);
     if (!f)

@@ -16,7 +16,7 @@ ChatPalette DefaultChatPalette() {
 
 bool MentionsOwnNick(const QString& msg, const QString& ownNick, const HighlightSettings& h) {
     return h.loginEnabled && !ownNick.isEmpty() &&
-           msg.contains(ownNick, h.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+           ContainsText(msg, ownNick, h.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
 std::optional<quint32> HighlightColor(const QString& nick, const QString& msg, const QString& ownNick,
@@ -35,7 +35,7 @@ std::optional<quint32> HighlightColor(const QString& nick, const QString& msg, c
         colour = h.loginColor;
     if (h.wordsEnabled) {
         for (const HighlightEntry& e : h.words) {
-            if (!e.pattern.isEmpty() && msg.contains(e.pattern, cs)) {
+            if (!e.pattern.isEmpty() && ContainsText(msg, e.pattern, cs)) {
                 colour = e.color;
                 break;
             }

@@ -321,6 +321,7 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
         throw NorvoError(NorvoError::AppBase, QStringLiteral("frmMain"),
                          QStringLiteral("frmMain.addChild: invalid key"));
     const int icon = xForm->DefaultIcon();
+    m_lastIcon = {};
     m_children.add(key, xForm);
     QWidget* w = xForm->widget();
     // A window that chose its size keeps it inside the sub-window's frame (the MDI area would
@@ -350,6 +351,7 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
 void frmMain::removeChild(const QString& key) {
     if (!m_children.contains(key))
         return;
+    m_lastIcon = {};
     const QString folded = KeyedList<int>::fold(key);
     const int index = tabIndexFolded(key, folded);
     if (index >= 0) {
@@ -399,11 +401,15 @@ void frmMain::SetChildIcon(const QString& rstrKey, int eIcon) {
         return;
     // Called for every message: an icon set again makes the sub-window re-lay its title, so only
     // a change is set (the application hands out one shared icon per number).
+    // Every message of a flood asks for the icon it asked for before: nothing to look up then.
+    if (eIcon == m_lastIcon.icon && rstrKey == m_lastIcon.key)
+        return;
     const QIcon icon = m_app->Icon(eIcon);
     const QString folded = KeyedList<int>::fold(rstrKey);
     const int index = tabIndexFolded(rstrKey, folded);
     if (index >= 0 && m_tabs->tabIcon(index).cacheKey() != icon.cacheKey())
         m_tabs->setTabIcon(index, icon);
+    m_lastIcon = {rstrKey, eIcon};
     QMdiSubWindow* sub = m_subs.value(folded);
     if (!sub)
         return;

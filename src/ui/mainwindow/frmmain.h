@@ -225,6 +225,10 @@ private:
     QHash<QString, QPointer<QMdiSubWindow>> m_subs; // by folded key
     QHash<QString, int> m_tabOf;                    // tab index by folded key
     QHash<QString, int> m_dueIcons;                 // sub-window icons of this event-loop turn
+    struct {
+        QString key;
+        int icon = 0;
+    } m_lastIcon; // the icon SetChildIcon gave last, while that window stays plugged in
     FrameWindows m_windows;
     QPointer<QWidget> m_channelListW, m_friendsW, m_usersW, m_awayW, m_optionsW, m_loginW, m_creditsW,
         m_msgBoxW;
