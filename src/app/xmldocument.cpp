@@ -620,12 +620,15 @@ void XMLDocument::Save(const QString& file, QFileDevice::Permissions permissions
         return;
     // A temporary file renamed over the old one: a crash or a full disk never leaves a
     // truncated settings file behind.
+    // Unbuffered and flushed before the commit: a full disk that refuses the bytes only when a
+    // buffer is written out must not go unseen, or the commit puts an empty file in place of
+    // the old one.
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail("XMLDocument.Save", out.errorString(), 75);
     out.setPermissions(permissions);
     const QByteArray bytes = TextToBytes(text);
-    if (out.write(bytes) != bytes.size()) {
+    if (out.write(bytes) != bytes.size() || !out.flush() || out.error() != QFileDevice::NoError) {
         const QString reason = out.errorString();
         out.cancelWriting();
         fail("XMLDocument.Save", reason, 57);

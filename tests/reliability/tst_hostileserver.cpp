@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
 #include <sys/resource.h>
@@ -72,17 +71,8 @@ private:
         QTest::keyClick(line, Qt::Key_Return);
     }
 
-    // One admin command; the answer line, or what went wrong. The event loop runs meanwhile, so
-    // the client keeps reading.
-    QString admin(const QByteArray& command, int waitMs = 10000) {
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), m_session.server.admin);
-        if (!s.waitForConnected(5000))
-            return u"no admin connection: " + s.errorString();
-        s.write(command + '\n');
-        if (!QTest::qWaitFor([&] { return s.canReadLine(); }, waitMs))
-            return u"no admin answer within " + QString::number(waitMs) + u" ms";
-        return QString::fromLatin1(s.readLine()).trimmed();
+    QString admin(const QByteArray& command, int waitMs = 10000) const {
+        return m_session.server.adminCommand(command, waitMs);
     }
 
     // "nick:registered:struck" for every member, sorted, as the server and as the window see them.

@@ -3,6 +3,7 @@
 // commands and menu entries that reach the server, the reverse lookup of a masked address, and
 // away mode with its timers on a fake clock and its three ways of closing.
 #include "common/frameloginsession.h"
+#include "common/loopbackfakeclock.h"
 #include "common/waits.h"
 
 #include "app/norvoprofile.h"
@@ -35,15 +36,6 @@ public:
     AwayWindow* createAwayWindow(QWidget* owner) override {
         return new frmAway(MainFrame::instance(), owner);
     }
-};
-
-// Real sockets on loopback, timers and the tick count on a clock the test moves.
-class LoopbackFakeClock : public Platform {
-public:
-    FakePlatform clock;
-    TcpSocket* createSocket(QObject* parent) override { return Platform::system().createSocket(parent); }
-    TaggedTimer* createTimer(QObject* parent) override { return clock.createTimer(parent); }
-    qint64 tickCount() const override { return clock.tickCount(); }
 };
 
 bool hasArg(const QJsonArray& a, int i, const QString& v) {

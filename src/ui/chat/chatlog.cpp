@@ -159,8 +159,12 @@ void ChatLog::flush() {
     QFile f(m_path);
     bool written =
         f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered);
-    if (written)
-        written = f.write(m_buffer) == m_buffer.size();
+    // A disk that fills up takes part of the bytes first; the next write then says why not more.
+    for (qsizetype done = 0; written && done < m_buffer.size();) {
+        const qint64 n = f.write(m_buffer.constData() + done, m_buffer.size() - done);
+        written = n > 0;
+        done += qMax<qint64>(n, 0);
+    }
     const QString why = f.errorString();
     f.close();
     // Whatever was not taken is lost: a failing disk costs log lines, never the window.
@@ -184,12 +188,15 @@ void ChatLog::close() {
 
 bool SaveChatDisplay(const ChatDisplay& display, const QString& path, bool rtf, const QString& fontName,
                      double fontSize) {
+    // As the settings files: every write is seen to reach the disk before the commit.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray data = rtf ? WriteRtf(RtfParagraphs(*display.document()), fontName, fontSize)
                                 : TextToUtf8(display.plainText());
-    if (f.write(data) != data.size())
+    if (f.write(data) != data.size() || !f.flush() || f.error() != QFileDevice::NoError) {
+        f.cancelWriting();
         return false;
+    }
     return f.commit();
 }
