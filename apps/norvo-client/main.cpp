@@ -1,5 +1,6 @@
 // norvo-client: the desktop client.
 #include "ui/channel/frmchn.h"
+#include "ui/chat/chatfindbar.h"
 #include "ui/dialog/frmaway.h"
 #include "ui/dialog/frmdia.h"
 #include "ui/dialog/statuslog.h"
@@ -73,7 +74,9 @@ void save(QWidget* w, const QString& folder, const QString& name) {
 }
 
 // The screenshot run of scripts/screenshots.sh: the login window filled in with the demo
-// account, a login when the engine can do one, then the frame and the status log.
+// account, a login when the engine can do one, then the frame and the status log; and, once the
+// script's second and third users have joined the channel, talked and written to the account,
+// the channel window, the dialog and the channel's find bar.
 void takeScreenshots(frmMain& frame, const QString& folder, const QString& account) {
     QDir().mkpath(folder);
     const QString nick = account.section(u':', 0, 0);
@@ -96,8 +99,19 @@ void takeScreenshots(frmMain& frame, const QString& folder, const QString& accou
         }
         waitFor(1500, [] { return false; });
     }
-    if (QMdiSubWindow* channel = frame.subWindow(QStringLiteral("C Lobby")))
+    auto* lobby = dynamic_cast<frmChn*>(frame.child(QStringLiteral("C Lobby")));
+    // The other users' lines and the dialog (nothing comes without the script's users).
+    waitFor(10000, [&] {
+        return lobby && lobby->users().count() >= 3 && frame.child(QStringLiteral("D Bob")) &&
+               lobby->display().plainText().count(QStringLiteral("Bob: ")) >= 2;
+    });
+    waitFor(500, [] { return false; });
+    QMdiSubWindow* channel = frame.subWindow(QStringLiteral("C Lobby"));
+    QMdiSubWindow* dialog = frame.subWindow(QStringLiteral("D Bob"));
+    if (channel)
         channel->setGeometry(140, 60, 760, 440);
+    if (dialog)
+        dialog->setGeometry(420, 200, 460, 320);
     if (QMdiSubWindow* status = frame.subWindow(QStringLiteral("I status"))) {
         status->resize(620, 330);
         status->raise();
@@ -105,6 +119,17 @@ void takeScreenshots(frmMain& frame, const QString& folder, const QString& accou
     waitFor(300, [] { return false; });
     save(&frame, folder, QStringLiteral("frame.png"));
     save(frame.subWindow(QStringLiteral("I status")), folder, QStringLiteral("status.png"));
+    save(dialog, folder, QStringLiteral("dialog.png"));
+    if (channel && lobby) {
+        frame.raiseChild(lobby);
+        waitFor(300, [] { return false; });
+        save(channel, folder, QStringLiteral("channel.png"));
+        ChatFindBar* find = ChatFindBar::Of(&lobby->display());
+        find->open();
+        find->setText(nick);
+        waitFor(300, [] { return false; });
+        save(channel, folder, QStringLiteral("findbar.png"));
+    }
 }
 
 // The answer to --paths: where this run keeps its files and finds the shipped ones.

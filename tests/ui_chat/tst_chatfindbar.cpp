@@ -67,7 +67,7 @@ struct Fixture {
     // Ctrl+F where the focus is, then the text typed into the bar; false when no bar opened.
     [[nodiscard]] bool find(const QString& text) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-        bar = view->findChild<ChatFindBar*>();
+        bar = window.findChild<ChatFindBar*>();
         if (!bar || !bar->isVisible())
             return false;
         bar->textField()->clear();

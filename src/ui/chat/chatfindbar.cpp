@@ -56,20 +56,22 @@ void ChatFindBar::Attach(ChatDisplay* display, QWidget* window) {
 
 // A frame may hold hundreds of dialogs: a bar is made only for the displays searched in.
 ChatFindBar* ChatFindBar::Of(ChatDisplay* display) {
-    if (auto* bar = display->view()->findChild<ChatFindBar*>(QString(), Qt::FindDirectChildrenOnly))
-        return bar;
+    for (auto* bar :
+         display->view()->parentWidget()->findChildren<ChatFindBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (bar->m_display == display)
+            return bar;
     return new ChatFindBar(display);
 }
 
 ChatFindBar::ChatFindBar(ChatDisplay* display)
-    : QFrame(display->view()), m_display(display), m_view(display->view()) {
+    // Beside the view rather than inside it: the view's style sheet carries the profile's chat
+    // colours, and the bar keeps the desktop's.
+    : QFrame(display->view()->parentWidget()), m_display(display), m_view(display->view()) {
     setObjectName(QStringLiteral("chatFindBar"));
     hide();
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    // The display's colours are the profile's; the bar keeps the desktop's.
-    setPalette(QApplication::palette());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 2, 2, 2);
@@ -126,7 +128,6 @@ void ChatFindBar::open() {
         QWidget* focus = QApplication::focusWidget();
         m_returnFocus = focus && m_view->window()->isAncestorOf(focus) ? focus : nullptr;
         show();
-        raise();
         place();
         if (!m_text->text().isEmpty())
             search(false);
@@ -247,13 +248,16 @@ void ChatFindBar::showMatches(bool reveal) {
 }
 
 void ChatFindBar::place() {
-    const QRect area = m_view->viewport()->geometry();
+    const QWidget* viewport = m_view->viewport();
+    const QRect area(viewport->mapTo(parentWidget(), QPoint(0, 0)), viewport->size());
     const int width = qMin(sizeHint().width(), qMax(0, area.width() - 8));
     setGeometry(area.right() - width - 3, area.top() + 2, width, sizeHint().height());
+    raise();
 }
 
 bool ChatFindBar::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_view || watched == m_view->viewport()) && event->type() == QEvent::Resize) {
+    if ((watched == m_view || watched == m_view->viewport()) &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         place();
     } else if (watched == m_text &&
                (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {

@@ -146,6 +146,8 @@ TipsPane::TipsPane(std::function<QIcon(int)> icons, QWidget* parent) : QFrame(pa
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(255, 255, 225));
     pal.setColor(QPalette::WindowText, Qt::black);
+    // The close button too: with a dark desktop palette its light text vanished on the pane.
+    pal.setColor(QPalette::ButtonText, Qt::black);
     setPalette(pal);
 
     auto* row = new QHBoxLayout(this);
