@@ -222,10 +222,13 @@ void TestNotifications::whichEventsNotify() {
              QStringLiteral("im.received"));
     QCOMPARE(m_service->shown[0].actions.value(0), QStringLiteral("default"));
 
-    // Plain channel talk, the own line naming oneself and the own echoed dialog line: nothing.
-    // The friend coming online is shown.
+    // Plain channel talk, the own line naming oneself, the own echoed dialog line and a dialog
+    // refused (new dialogs are declined): nothing. The friend coming online is shown.
+    f.profile->SetDiaReject(1);
     f.socket->receive("gLobby#Anna#1#a#hallo alle\ngLobby#Me#1#a#hier ist Me\nhBob#1#2#a#meins\n"
-                      "=g#Carl\n");
+                      "hZora#0#2#a#Hallo?\n=g#Carl\n");
+    QVERIFY(!f.frame.child(QStringLiteral("D Zora")));
+    f.profile->SetDiaReject(0);
     w = waitShown(2);
     QVERIFY2(w.isEmpty(), qPrintable(w));
     QCOMPARE(m_service->shown[1].summary, QStringLiteral("Carl ist online"));
