@@ -495,6 +495,10 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     QVERIFY(w->pendingInfoNick().isEmpty());
     // "Ignorieren" (taken back at once).
     QSignalSpy ignored(&m_frame->Norvo(), &NorvoEngine::evIgnored);
+    // "Profil..." opens the user's page.
+    w->cmdUserAction[2]->click();
+    QVERIFY2(opened.last().at(0).toString().contains(QStringLiteral("whois?hn=426F62")),
+             qPrintable(opened.last().at(0).toString()));
     w->cmdUserAction[3]->click();
     QTRY_COMPARE_WITH_TIMEOUT(ignored.count(), 1, kUiWaitMs);
     QCOMPARE(ignored.first().at(0).toString(), QStringLiteral("Bob"));
@@ -548,6 +552,19 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
     QVERIFY(!w->lblUrl->font().underline());
     QTest::mouseClick(w->lblUrl, Qt::LeftButton);
     QCOMPARE(opened.last().at(0).toString(), QStringLiteral("http://javascript:alert(1)"));
+
+    // Bob leaves, the temporary channel is gone: asked for, its row is struck through.
+    m_bob.call(QStringLiteral("Leave"), {"Fremdlink", ""});
+    QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnLeave"), [](const QJsonArray& a) {
+        return a.at(0).toString() == QStringLiteral("Fremdlink");
+    }));
+    const auto struck = [w] {
+        const int row = w->channels().indexOf(QStringLiteral("Fremdlink"));
+        return row >= 0 && w->channels().index(row).data(ChannelListModel::StruckRole).toBool();
+    };
+    QVERIFY(!struck());
+    clickRow(w->odcChannels, QStringLiteral("Fremdlink"));
+    QTRY_VERIFY_WITH_TIMEOUT(struck(), kUiWaitMs);
 }
 
 void TstListsEndToEnd::openingAHiddenChannelQueuesItsSettings() {
@@ -825,6 +842,16 @@ void TstListsEndToEnd::usersWindowFillsItsPages() {
                               kUiWaitMs);
     QVERIFY(w->page(UsersWindow::ClientUsers).fraInfo->isVisible());
     QVERIFY(w->page(UsersWindow::SearchResults).txtNick->text().isEmpty());
+
+    // "Profil..." and "Dialog..." on the selected user.
+    w->page(UsersWindow::ClientUsers).cmdProfile->click();
+    QVERIFY2(opened.last().at(0).toString().contains(QStringLiteral("whois?hn=426F62")),
+             qPrintable(opened.last().at(0).toString()));
+    if (QMdiSubWindow* dialog = m_frame->subWindow(QStringLiteral("D Bob")))
+        dialog->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
+    w->page(UsersWindow::ClientUsers).cmdDialog->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->childKeys().contains(QStringLiteral("D Bob")), kUiWaitMs);
 }
 
 void TstListsEndToEnd::unIgnoreRemovesTheRowOnConfirmation() {

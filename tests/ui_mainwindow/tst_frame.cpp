@@ -96,6 +96,7 @@ private slots:
     void startUp();
     void controlStateEnablesCommands();
     void childRegistry();
+    void childOpenedAgainBeforeTheOldSubWindowIsDeleted();
     void tabClickHidesAndShows();
     void tabStripIgnoresOtherButtonsWheelAndKeys();
     void namesWithAmpersandShowAsTyped();
@@ -180,6 +181,31 @@ void TestFrame::childRegistry() {
     f.frame.ChildClosed(QStringLiteral("unknown")); // ignored
     f.frame.ChannelClosed(QStringLiteral("unknown"));
     QCOMPARE(f.frame.childCount(), 1);
+}
+
+void TestFrame::childOpenedAgainBeforeTheOldSubWindowIsDeleted() {
+    FrameFixture f;
+    f.online();
+    f.frame.OpenDialog(QStringLiteral("Bob"));
+    QPointer<QMdiSubWindow> first = f.frame.subWindow(QStringLiteral("D Bob"));
+    QVERIFY(first);
+    // The dialog reports its close, its sub-window goes later; a new dialog with the same partner
+    // opens before that.
+    f.frame.DialogClosed(QStringLiteral("Bob"));
+    first->close();
+    f.frame.OpenDialog(QStringLiteral("Bob"));
+    QMdiSubWindow* second = f.frame.subWindow(QStringLiteral("D Bob"));
+    QVERIFY(second && second != first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    // The old sub-window's end leaves the new window registered, with its tab.
+    QCOMPARE(f.frame.subWindow(QStringLiteral("D Bob")), second);
+    QVERIFY(f.frame.childKeys().contains(QStringLiteral("D Bob")));
+    int tabs = 0;
+    for (int i = 0; i < f.frame.taskbar()->count(); ++i)
+        tabs += f.frame.taskbar()->tabData(i).toString() == QLatin1String("D Bob") ? 1 : 0;
+    QCOMPARE(tabs, 1);
+    QVERIFY(f.frame.windows().dialogs.contains(QStringLiteral("Bob")));
 }
 
 void TestFrame::tabClickHidesAndShows() {

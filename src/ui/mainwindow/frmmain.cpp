@@ -337,7 +337,10 @@ void frmMain::ChildPlugIn(ChildWindow* xForm) {
     w->installEventFilter(this);
     // A child deleted without reporting back leaves no stale entry.
     connect(sub, &QObject::destroyed, m_subWatch, [this, key] {
-        if (m_children.contains(key))
+        // Only while the key still stands for this sub-window, whose guard is cleared by now: a
+        // window plugged in under the same key before this one was deleted (a dialog closed and
+        // opened again at once) keeps its entry and tab.
+        if (m_children.contains(key) && !m_subs.value(KeyedList<int>::fold(key)))
             removeChild(key);
     });
     const int index = m_tabs->addTab(
