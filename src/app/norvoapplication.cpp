@@ -98,11 +98,15 @@ std::shared_ptr<NorvoProfile> NorvoApplication::NewProfile() const {
 // ---------------------------------------------------------------- start-up
 
 void NorvoApplication::Initialize() {
-    // Profiles and logs name partners and dates: no other local user may list them. Folders of
-    // earlier versions are tightened here too.
+    // Profiles and logs name partners and dates: no other local user may list or read them.
+    // Folders and files of earlier versions are tightened here too; of the data folder itself
+    // only its own files (settings, debug log), whatever else a user keeps there stays as it is.
     MakePrivateFolder(m_path);
+    MakeFilesPrivate(m_path);
     for (const char* folder : {"profiles", "chatlog", "chatlog/channels", "chatlog/dialogs", "themes"})
         MakePrivateFolder(m_path + QLatin1String(folder));
+    for (const char* folder : {"profiles", "chatlog", "themes"})
+        MakePrivateTree(m_path + QLatin1String(folder));
     readGlobal();
     installThemes();
     DefaultProfile->Initialize(QStringLiteral("default"), QString());
@@ -164,11 +168,12 @@ void NorvoApplication::installThemes() {
     const QDir shipped(m_shippedThemes);
     for (const QString& theme : shipped.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = m_path + QStringLiteral("themes/") + theme + QLatin1Char('/');
-        QDir().mkpath(target);
+        MakePrivateFolder(target);
         const QDir source(shipped.filePath(theme));
         for (const QString& file : source.entryList(QDir::Files)) {
-            if (!QFileInfo::exists(target + file))
-                QFile::copy(source.filePath(file), target + file);
+            // A copy keeps the installed file's mode (0644): made the user's own like the rest.
+            if (!QFileInfo::exists(target + file) && QFile::copy(source.filePath(file), target + file))
+                QFile::setPermissions(target + file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
     }
 }

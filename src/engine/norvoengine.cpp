@@ -143,6 +143,7 @@ bool NorvoEngine::Initialize(const QString& rstrUsername, const QString& rstrPas
     m_autoJoinMsg = wire::isLegalArg(rstrAutoJoinMsg) ? rstrAutoJoinMsg : QString();
     m_autoLeaveMsg = wire::isLegalArg(rstrAutoLeaveMsg) ? rstrAutoLeaveMsg : QString();
     m_agent->Cookies.Clear();
+    m_agent->setSecrets({m_password});
     QString agentText = UserAgentText();
     agentText.chop(1);
     agentText += u"; " + (m_app ? m_app->OS() : QString()) + u')';

@@ -203,7 +203,7 @@ void HttpRequest::writeDebugDump() const {
     if (folder.isEmpty())
         return;
     BLOB blob;
-    blob.SetData(m_received.first(qMin(m_received.size(), HttpLimits::MaxDumpBytes)));
+    blob.SetData(m_manager->masked(m_received.first(qMin(m_received.size(), HttpLimits::MaxDumpBytes))));
     QByteArray entry =
         QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1() +
         " Error HttpRequest.wscSocket_OnClose():pstrData HEX:" + blob.Text(BLOB::Hex).toLatin1();

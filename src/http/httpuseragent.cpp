@@ -6,6 +6,7 @@
 #include "support/norvoerror.h"
 #include "support/textfields.h"
 
+#include <algorithm>
 #include <QPointer>
 
 HttpUserAgent::HttpUserAgent(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform) {}
@@ -127,4 +128,28 @@ void HttpUserAgent::dropRequest(const QString& requestId) {
     // Its socket may be the one whose signal brought us here: delete it later.
     request->release();
     request->deleteLater();
+}
+
+void HttpUserAgent::setSecrets(const QStringList& secrets) {
+    m_secrets.clear();
+    for (const QString& secret : secrets) {
+        if (secret.isEmpty())
+            continue;
+        // The request carried it URL-encoded (Windows-1252 bytes); a reply may quote that, or
+        // the decoded text in either encoding.
+        for (const QByteArray& form : {secret.toUtf8(), ToAnsi(secret), UrlEncode(secret, false).toLatin1(),
+                                       UrlEncode(secret, true).toLatin1()}) {
+            if (!m_secrets.contains(form))
+                m_secrets << form;
+        }
+    }
+    // A longer form first, so that a shorter one inside it cannot leave part of it standing.
+    std::sort(m_secrets.begin(), m_secrets.end(),
+              [](const QByteArray& a, const QByteArray& b) { return a.size() > b.size(); });
+}
+
+QByteArray HttpUserAgent::masked(QByteArray bytes) const {
+    for (const QByteArray& form : m_secrets)
+        bytes.replace(form, QByteArray(form.size(), '*'));
+    return bytes;
 }

@@ -38,6 +38,11 @@ public:
     // writes no log.
     QString debugLogFolder() const { return m_debugLogFolder; }
     void setDebugLogFolder(const QString& folder) { m_debugLogFolder = folder; }
+    // Texts that never go into the debug log (the password): a reply that quotes the request
+    // (an error page, a broken proxy) has them masked with "*", as they are and as a URL or a
+    // form carries them.
+    void setSecrets(const QStringList& secrets);
+    QByteArray masked(QByteArray bytes) const;
 
     // Starts a download; true when it is under way (its Complete or Error follows, possibly
     // before this returns when the socket refuses to start). A non-empty rstrPostBody makes it a
@@ -71,4 +76,5 @@ private:
     // Depth of Complete/Error signals being delivered.
     int m_reporting = 0;
     QString m_debugLogFolder;
+    QList<QByteArray> m_secrets; // every form, longest first
 };

@@ -1,6 +1,7 @@
 #include "support/files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,6 +43,40 @@ bool FileExists(const QString& path) {
         return false;
     const QFileInfo info(path);
     return info.exists() && !info.isDir();
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+bool makeFilePrivate(const QString& path) {
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    return !(p & (kOthers | QFileDevice::ExeOwner)) || QFile::setPermissions(path, kOwnerFile);
+}
+
+} // namespace
+
+bool MakeFilesPrivate(const QString& folder) {
+    bool ok = true;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext())
+        ok = makeFilePrivate(it.next()) && ok;
+    return ok;
+}
+
+bool MakePrivateTree(const QString& path) {
+    bool ok = MakePrivateFolder(path);
+    QDirIterator it(path,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        ok = (it.fileInfo().isDir() ? MakePrivateFolder(entry) : makeFilePrivate(entry)) && ok;
+    }
+    return ok;
 }
 
 bool MakePrivateFolder(const QString& path) {

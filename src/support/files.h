@@ -16,3 +16,8 @@ bool FileExists(const QString& path);
 // Creates the folder (and missing parents) for the owner only (0700); an existing folder is
 // tightened to that. False when it cannot be created or tightened.
 bool MakePrivateFolder(const QString& path);
+// The files directly in `folder` for the owner only (0600); its subfolders are left alone.
+bool MakeFilesPrivate(const QString& folder);
+// MakePrivateFolder for `path` and every folder below it, MakeFilesPrivate for every file; links
+// are not followed. False when something could not be tightened.
+bool MakePrivateTree(const QString& path);

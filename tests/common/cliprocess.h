@@ -17,6 +17,7 @@
 struct CliProcess {
     QProcess process;
     QList<QJsonObject> events;
+    QByteArray printed; // every line it printed on its standard output, as read so far
 
     ~CliProcess() {
         if (process.state() != QProcess::NotRunning) {
@@ -91,6 +92,7 @@ private:
             if (!process.canReadLine())
                 continue;
             const QByteArray raw = process.readLine();
+            printed += raw;
             m_recent << QString::fromUtf8(raw).trimmed();
             if (m_recent.size() > RecentLines)
                 m_recent.removeFirst();
