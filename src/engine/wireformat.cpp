@@ -79,33 +79,31 @@ qint32 toInt(QByteArrayView text) {
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
-static quint32 nameHash(QByteArrayView bytes) {
-    // Eight bytes at a time, multiplied; the top half of the last product depends on every byte.
-    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-    const char* p = bytes.data();
-    qsizetype n = bytes.size();
-    quint64 h = quint64(n);
-    for (; n > 8; n -= 8, p += 8) {
-        quint64 w;
-        memcpy(&w, p, 8);
-        h = (h ^ w) * k;
-        h ^= h >> 29;
-    }
+// The first eight bytes of a name as a number (zeros past its end).
+static quint64 nameHead(QByteArrayView bytes) {
     quint64 w = 0;
-    memcpy(&w, p, size_t(n));
-    h = (h ^ w) * k;
-    h = (h ^ (h >> 32)) * k;
-    return quint32(h >> 32);
+    if (bytes.size() >= 8) {
+        memcpy(&w, bytes.data(), 8);
+    } else {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            w |= quint64(uchar(bytes[i])) << (8 * i);
+    }
+    return w;
 }
 
-static bool sameName(const QString& text, QByteArrayView bytes) {
-    if (text.size() != bytes.size())
-        return false;
-    const char16_t* t = reinterpret_cast<const char16_t*>(text.constData());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (t[i] != uchar(bytes[i]))
-            return false;
-    return true;
+static quint32 nameHash(QByteArrayView bytes, quint64 head) {
+    // Eight bytes at a time, multiplied; the top half of the last product depends on every byte.
+    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+    quint64 h = (quint64(bytes.size()) ^ head) * k;
+    const char* p = bytes.data() + 8;
+    for (qsizetype n = bytes.size() - 8; n > 0; n -= 8, p += 8) {
+        quint64 w = 0;
+        memcpy(&w, p, size_t(qMin<qsizetype>(n, 8)));
+        h ^= h >> 29;
+        h = (h ^ w) * k;
+    }
+    h = (h ^ (h >> 32)) * k;
+    return quint32(h >> 32);
 }
 
 QString NameCache::text(QByteArrayView bytes) {
@@ -113,17 +111,29 @@ QString NameCache::text(QByteArrayView bytes) {
         return QString::fromLatin1(bytes);
     if (!m_slots)
         m_slots = std::make_unique<Slot[]>(2 * Sets);
-    const quint32 h = nameHash(bytes);
+    const quint64 head = nameHead(bytes);
+    const quint32 h = nameHash(bytes, head);
+    // Most names are at most eight bytes: then the head alone tells.
+    const auto same = [&](const Slot& s) {
+        if (s.hash != h || s.head != head || s.text.size() != bytes.size())
+            return false;
+        const char16_t* t = reinterpret_cast<const char16_t*>(s.text.constData());
+        for (qsizetype i = 8; i < bytes.size(); ++i)
+            if (t[i] != uchar(bytes[i]))
+                return false;
+        return true;
+    };
     Slot* set = &m_slots[2 * (h % Sets)];
-    if (set[0].hash == h && sameName(set[0].text, bytes))
+    if (same(set[0]))
         return set[0].text;
-    if (set[1].hash == h && sameName(set[1].text, bytes)) {
+    if (same(set[1])) {
         std::swap(set[0], set[1]);
         return set[0].text;
     }
     set[1] = std::move(set[0]);
     set[0].text = QString::fromLatin1(bytes);
     set[0].hash = h;
+    set[0].head = head;
     return set[0].text;
 }
 
@@ -140,18 +150,29 @@ QString freeText(QByteArrayView bytes) {
     char16_t* d = begin;
     while (p != end) {
 #ifdef __SSE2__
+        // The text has room for sixteen characters at d whenever sixteen bytes are left at p (it
+        // is never ahead of the bytes), so a block is widened whole and only its ASCII part kept.
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int high = _mm_movemask_epi8(v);
-            if (high) {
-                for (const uchar* const stop = p + __builtin_ctz(unsigned(high)); p != stop;)
-                    *d++ = *p++;
-                break;
-            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+            const int high = _mm_movemask_epi8(v);
+            if (high) {
+                const int ascii = __builtin_ctz(unsigned(high));
+                p += ascii;
+                d += ascii;
+                break;
+            }
             p += 16;
             d += 16;
+        }
+        if (end - p >= 8 && end - p < 16) {
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            if (!(_mm_movemask_epi8(v) & 0xFF)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+                p += 8;
+                d += 8;
+            }
         }
         if (p == end)
             break;
@@ -196,7 +217,8 @@ QString freeText(QByteArrayView bytes) {
         }
         p += extra + 1;
     }
-    out.resize(d - begin); // shorter: keeps the allocation
+    if (d - begin != out.size())
+        out.resize(d - begin); // shorter: keeps the allocation
     return out;
 }
 

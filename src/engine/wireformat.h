@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVarLengthArray>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The chat protocol's line format, on the bytes of one line:
 //
@@ -40,19 +43,33 @@ public:
 
     // The next field, ended by a separator; false (nothing read) when no separator follows.
     bool take(QByteArrayView& field) {
-        for (const char* p = m_at; p != m_end; ++p) {
-            if (*p == m_sep) {
-                field = QByteArrayView(m_at, p - m_at);
-                m_at = p + 1;
-                return true;
-            }
+        const char* p = m_at;
+#ifdef __SSE2__
+        // Sixteen bytes at a time while they are there (never read past the line).
+        const __m128i sep = _mm_set1_epi8(m_sep);
+        for (; m_end - p >= 16; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)))
+                return cut(p + __builtin_ctz(unsigned(hit)), field);
         }
+#endif
+        for (; p != m_end; ++p)
+            if (*p == m_sep)
+                return cut(p, field);
         return false;
     }
     // What is not read yet, separators included.
-    QByteArrayView rest() const { return QByteArrayView(m_at, m_end - m_at); }
+    QByteArrayView rest() const {
+        return QByteArrayView(m_at, m_end - m_at);
+    }
 
 private:
+    bool cut(const char* sepAt, QByteArrayView& field) {
+        field = QByteArrayView(m_at, sepAt - m_at);
+        m_at = sepAt + 1;
+        return true;
+    }
+
     const char* m_at;
     const char* m_end;
     char m_sep;
@@ -82,7 +99,8 @@ private:
     static constexpr qsizetype Sets = 4096;
     static constexpr qsizetype MaxCachedLength = 64;
     struct Slot {
-        QString text; // the name's bytes, one character each
+        QString text;     // the name's bytes, one character each
+        quint64 head = 0; // its first eight bytes
         quint32 hash = 0;
     };
     std::unique_ptr<Slot[]> m_slots; // Sets pairs

@@ -1,10 +1,87 @@
 #pragma once
 
+#include <algorithm>
 #include <list>
+#include <memory>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <utility>
+#include <vector>
+
+namespace keyedlist_detail {
+
+// The list's nodes come from blocks that grow with the collection, and a removed node is kept
+// for the next one: filling a user list of thousands does not call the allocator per user. The
+// blocks go with the collection (its copies and moved-to lists share them).
+class NodePool {
+public:
+    explicit NodePool(std::size_t nodeSize) : m_size(std::max(nodeSize, sizeof(void*))) {}
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+    ~NodePool() {
+        for (void* b : m_blocks)
+            ::operator delete(b);
+    }
+    void* take() {
+        if (!m_free) {
+            // 8, 16, 32, ... nodes a block, at most 1024.
+            const std::size_t count = std::min<std::size_t>(std::size_t(8) << m_blocks.size(), 1024);
+            char* block = static_cast<char*>(::operator new(count* m_size));
+            m_blocks.push_back(block);
+            for (std::size_t i = count; i-- > 0;)
+                give(block + i * m_size);
+        }
+        void* node = m_free;
+        m_free = *static_cast<void**>(m_free);
+        return node;
+    }
+    void give(void* node) {
+        *static_cast<void**>(node) = m_free;
+        m_free = node;
+    }
+    std::size_t nodeSize() const { return m_size; }
+
+private:
+    std::size_t m_size;
+    void* m_free = nullptr;
+    std::vector<void*> m_blocks;
+};
+
+template <typename T> class PoolAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_copy_assignment = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+
+    PoolAllocator() = default;
+    template <typename U> PoolAllocator(const PoolAllocator<U>& other) noexcept : m_pool(other.m_pool) {}
+
+    T* allocate(std::size_t n) {
+        if (n != 1)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        if (!m_pool || m_pool->nodeSize() != std::max(sizeof(T), sizeof(void*)))
+            m_pool = std::make_shared<NodePool>(sizeof(T));
+        return static_cast<T*>(m_pool->take());
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n != 1 || !m_pool || m_pool->nodeSize() != std::max(sizeof(T), sizeof(void*))) {
+            ::operator delete(p);
+            return;
+        }
+        m_pool->give(p);
+    }
+    template <typename U> friend bool operator==(const PoolAllocator& a, const PoolAllocator<U>& b) {
+        return a.m_pool == b.m_pool;
+    }
+
+private:
+    template <typename U> friend class PoolAllocator;
+    std::shared_ptr<NodePool> m_pool;
+};
+
+} // namespace keyedlist_detail
 
 // The one keyed collection of the system: keys compare without regard to letter case,
 // items keep their insertion order, and adding an existing key fails (add() returns false,
@@ -16,8 +93,9 @@ public:
         QString key;
         T value;
     };
-    using const_iterator = typename std::list<Entry>::const_iterator;
-    using iterator = typename std::list<Entry>::iterator;
+    using Items = std::list<Entry, keyedlist_detail::PoolAllocator<Entry>>;
+    using const_iterator = typename Items::const_iterator;
+    using iterator = typename Items::iterator;
 
     KeyedList() = default;
     KeyedList(const KeyedList& other) { *this = other; }
@@ -60,14 +138,16 @@ public:
     // Appends; false (and nothing changed) when the key is already present.
     bool add(const QString& key, T value) {
         // One hash lookup: the index slot is made first and filled once the item is in the list.
+        // The key is held here: `key` may live in the value, which a failed append destroys.
+        const Key k = Key::of(key);
         const qsizetype before = m_index.size();
-        iterator& slot = m_index[Key::of(key)];
+        iterator& slot = m_index[k];
         if (m_index.size() == before)
             return false;
         try {
             m_items.push_back(Entry{key, std::move(value)});
         } catch (...) {
-            m_index.remove(Key::of(key));
+            m_index.remove(k);
             throw;
         }
         slot = std::prev(m_items.end());
@@ -196,6 +276,6 @@ private:
         }
     };
 
-    std::list<Entry> m_items;
+    Items m_items;
     QHash<Key, iterator> m_index;
 };
