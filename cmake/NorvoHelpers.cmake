@@ -5,10 +5,21 @@ target_compile_features(norvo_common_cfg INTERFACE cxx_std_20)
 target_compile_options(norvo_common_cfg INTERFACE -Wall -Wextra)
 target_compile_definitions(norvo_common_cfg INTERFACE
   QT_NO_CONTEXTLESS_CONNECT QT_USE_QSTRINGBUILDER QT_NO_FOREACH)
+# The environment of every test. In a sanitiser build every process a test starts (the
+# programs under test too) stops at its first report and writes it into sanitizer-reports/ of
+# the build tree, where scripts/sanitize.sh looks for them; leaks inside system libraries are
+# suppressed by cmake/lsan.supp.
+set(NORVO_TEST_ENV "QT_QPA_PLATFORM=offscreen")
 if(NORVO_SANITIZE)
   target_compile_options(norvo_common_cfg INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(norvo_common_cfg INTERFACE -fsanitize=address,undefined)
+  set(norvo_reports ${CMAKE_BINARY_DIR}/sanitizer-reports)
+  file(MAKE_DIRECTORY ${norvo_reports})
+  list(APPEND NORVO_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:log_path=${norvo_reports}/asan"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=${norvo_reports}/ubsan"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 endif()
 if(NORVO_FUZZ)
   # Instrument our own code for coverage; the fuzz binaries add the libFuzzer driver.
@@ -41,8 +52,7 @@ function(norvo_add_qtest name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${ARG_ENV}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${NORVO_TEST_ENV};${ARG_ENV}")
   # Qt Test exits 0 when it skips; its closing totals tell. A run with skips and no failure is
   # reported as skipped, so a suite that did nothing never counts as passed. The "0 failed"
   # keeps a skip from hiding a failure of the same run.
@@ -70,7 +80,7 @@ function(norvo_add_fuzzer name)
     target_link_libraries(replay_${name} PRIVATE norvo_common_cfg ${ARG_LIBS})
     set_target_properties(replay_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     add_test(NAME replay_${name} COMMAND replay_${name} ${corpus})
-    set_tests_properties(replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${NORVO_TEST_ENV}")
   endif()
 endfunction()
 

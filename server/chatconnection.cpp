@@ -1,7 +1,6 @@
 #include "server/chatconnection.h"
 
 #include <QTcpSocket>
-#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -58,7 +57,7 @@ void ChatConnection::closeGracefully() {
     m_closing = true;
     m_socket->disconnectFromHost();
     // A peer that never acknowledges the close must not keep us waiting.
-    QTimer::singleShot(5000, this, [this] { m_socket->abort(); });
+    after(5000, [this] { m_socket->abort(); });
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         onDisconnected();
 }
@@ -85,29 +84,12 @@ void ChatConnection::reset() {
 
 void ChatConnection::onReadyRead() {
     // Always drain: a reader that leaves bytes in the socket stalls for good.
-    m_buffer += m_socket->readAll();
-    qsizetype start = 0;
-    while (!m_closing) {
-        const qsizetype lf = m_buffer.indexOf('\n', start);
-        if (lf < 0)
-            break;
-        QByteArray line = m_buffer.mid(start, lf - start);
-        start = lf + 1;
-        if (m_discarding) {
-            m_discarding = false;
-            continue;
-        }
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() > MaxLineBytes)
-            continue;
+    m_lines.feed(m_socket->readAll(), [this](const QByteArray& line) {
+        if (m_closing)
+            return false;
         emit lineReceived(line);
-    }
-    m_buffer.remove(0, start);
-    if (m_buffer.size() > MaxLineBytes) {
-        m_buffer.clear();
-        m_discarding = true;
-    }
+        return true;
+    });
 }
 
 void ChatConnection::onDisconnected() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "server/chatlinecutter.h"
+
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 class QTcpSocket;
 
@@ -35,6 +38,19 @@ public:
     quint16 localPort() const { return m_localPort; }
     QTcpSocket* socket() const { return m_socket; }
 
+    // Runs `action` once after `ms` unless the connection is gone by then. The timer belongs to
+    // the connection: one that never fires goes with it (a single-shot timer of Qt's own would
+    // stay for its whole time, a minute per connection under a flood of them).
+    template <typename Action> void after(int ms, Action action) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [timer, action] {
+            timer->deleteLater();
+            action();
+        });
+        timer->start(ms);
+    }
+
     // Lets the benchmark write many lines and be told when the queue drained.
     qint64 bytesWrittenTotal() const { return m_written; }
 
@@ -50,8 +66,7 @@ private:
 
     QTcpSocket* m_socket;
     qint64 m_outputLimit;
-    QByteArray m_buffer;
-    bool m_discarding = false; // inside an over-long line
+    ChatLineCutter m_lines{MaxLineBytes};
     bool m_closing = false;
     bool m_cutOff = false;
     bool m_closedEmitted = false;

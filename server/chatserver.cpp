@@ -8,7 +8,6 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace {
 
@@ -110,19 +109,22 @@ ChatChannel* ChatServer::channel(const QString& name) {
 }
 
 void ChatServer::onNewConnection(QTcpServer* server) {
-    while (QTcpSocket* s = server->nextPendingConnection()) {
-        auto* conn = new ChatConnection(s, m_config.outputQueueLimit, this);
-        m_pending.insert(conn, Pending{});
-        connect(conn, &ChatConnection::lineReceived, this,
-                [this, conn](const QByteArray& line) { onLine(conn, line); });
-        // Queued: a connection may close in the middle of a broadcast that walks a member list.
-        connect(
-            conn, &ChatConnection::closed, this, [this, conn] { onClosed(conn); }, Qt::QueuedConnection);
-        QTimer::singleShot(HandshakeTimeoutMs, conn, [this, conn] {
-            if (m_pending.contains(conn))
-                conn->closeGracefully();
-        });
-    }
+    while (QTcpSocket* s = server->nextPendingConnection())
+        adoptConnection(s);
+}
+
+void ChatServer::adoptConnection(QTcpSocket* socket) {
+    auto* conn = new ChatConnection(socket, m_config.outputQueueLimit, this);
+    m_pending.insert(conn, Pending{});
+    connect(conn, &ChatConnection::lineReceived, this,
+            [this, conn](const QByteArray& line) { onLine(conn, line); });
+    // Queued: a connection may close in the middle of a broadcast that walks a member list.
+    connect(
+        conn, &ChatConnection::closed, this, [this, conn] { onClosed(conn); }, Qt::QueuedConnection);
+    conn->after(HandshakeTimeoutMs, [this, conn] {
+        if (m_pending.contains(conn))
+            conn->closeGracefully();
+    });
 }
 
 void ChatServer::onClosed(ChatConnection* conn) {
@@ -250,7 +252,7 @@ void ChatServer::refuse(ChatConnection* conn, Pending& p, char code) {
     p.stage = Stage::Refused;
     conn->send(QByteArray("b") + code);
     // The client gives up on its own connect timeout; close well after it.
-    QTimer::singleShot(m_config.refusalLingerMs, conn, [conn] { conn->closeGracefully(); });
+    conn->after(m_config.refusalLingerMs, [conn] { conn->closeGracefully(); });
 }
 
 void ChatServer::accept(ChatConnection* conn, Pending& p) {

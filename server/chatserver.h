@@ -13,6 +13,7 @@
 class ChatConnection;
 class Directory;
 class QTcpServer;
+class QTcpSocket;
 
 // The chat server: accepts clients on the three chat ports, runs the login handshake and
 // then every command of the line protocol. All ports share one world of users and channels;
@@ -27,6 +28,8 @@ public:
     ~ChatServer() override;
 
     bool listen(QString& error);
+    // Takes over a connected socket as a new client, as the chat ports do with every accepted one.
+    void adoptConnection(QTcpSocket* socket);
     QList<quint16> ports() const;
     // 1, 3 or 4 for a listening port (or the well-known 3001, 3003, 3004); 3 otherwise.
     int serverNumberForPort(quint16 port) const;

@@ -203,8 +203,7 @@ void HttpServer::onReadyRead(QTcpSocket* s) {
     answer(s, req, std::move(resp));
 }
 
-void HttpServer::answer(QTcpSocket* s, const WebRequest& req, WebResponse resp) {
-    ++m_served;
+QByteArray formatWebResponse(const WebRequest& req, const WebResponse& resp) {
     QByteArray body = resp.body;
     bool gzipped = false;
     if (req.acceptsGzip() && !body.isEmpty() && req.method != "HEAD") {
@@ -222,17 +221,25 @@ void HttpServer::answer(QTcpSocket* s, const WebRequest& req, WebResponse resp) 
     out += "Connection: close\r\n\r\n";
     if (req.method != "HEAD")
         out += body;
-    s->write(out);
+    return out;
+}
+
+QByteArray formatWebRefusal(int status, const QByteArray& text) {
+    return "HTTP/1.0 " + QByteArray::number(status) + ' ' + reason(status) +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(text.size()) +
+           "\r\nConnection: close\r\n\r\n" + text;
+}
+
+void HttpServer::answer(QTcpSocket* s, const WebRequest& req, WebResponse resp) {
+    ++m_served;
+    s->write(formatWebResponse(req, resp));
     emit served(req.method, req.path, resp.status);
     s->disconnectFromHost();
 }
 
 void HttpServer::fail(QTcpSocket* s, int status, const QByteArray& text) {
     ++m_served;
-    QByteArray out = "HTTP/1.0 " + QByteArray::number(status) + ' ' + reason(status) +
-                     "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(text.size()) +
-                     "\r\nConnection: close\r\n\r\n" + text;
-    s->write(out);
+    s->write(formatWebRefusal(status, text));
     emit served(QByteArray(), QByteArray(), status);
     s->disconnectFromHost();
 }

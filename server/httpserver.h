@@ -77,3 +77,7 @@ private:
 // Parses a complete request held in `data`. Returns 0 when more bytes are needed, the HTTP
 // status of the refusal (400, 413, 431) when the request is bad, or 200 with `out` filled.
 int parseWebRequest(const QByteArray& data, WebRequest& out);
+// The bytes of the answer to `req` (gzip when the request accepts it, no body for HEAD).
+QByteArray formatWebResponse(const WebRequest& req, const WebResponse& resp);
+// The bytes of a refusal (status 400, 413, 431) sent before a request could be read.
+QByteArray formatWebRefusal(int status, const QByteArray& text);

@@ -20,8 +20,10 @@ LocalServer::LocalServer(ServerConfig config, QObject* parent)
             [this](const QString& nick) { emit logLine(QStringLiteral("chat: login ") + nick); });
     connect(m_chat, &ChatServer::userLoggedOut, this,
             [this](const QString& nick) { emit logLine(QStringLiteral("chat: logout ") + nick); });
-    for (auto [server, name] : {std::pair{m_web, "web"}, std::pair{m_maker, "maker"}}) {
-        connect(server, &HttpServer::served, this,
+    for (const auto& entry : {std::pair{m_web, "web"}, std::pair{m_maker, "maker"}}) {
+        // A plain copy: clang 14 (the fuzz tree's compiler) cannot capture a structured binding.
+        const char* name = entry.second;
+        connect(entry.first, &HttpServer::served, this,
                 [this, name](const QByteArray& method, const QByteArray& path, int status) {
                     emit logLine(QStringLiteral("%1: %2 %3 -> %4")
                                      .arg(QLatin1String(name), QString::fromLatin1(method),

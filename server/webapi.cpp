@@ -4,6 +4,7 @@
 #include "server/directory.h"
 #include "support/encoding.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -148,7 +149,11 @@ WebResponse WebApi::msgInfo(const WebRequest& req) {
 WebResponse WebApi::setSession(const WebRequest& req) {
     const QString sid = req.queryParam("session");
     QString target = req.queryParam("target");
-    if (!target.startsWith(QLatin1Char('/')) || target.startsWith(QLatin1String("//")))
+    // A path on this host, and one that cannot end the Location header early: a decoded line
+    // break would let the link add headers (or a body) of its own to the response.
+    const bool control = std::any_of(target.cbegin(), target.cend(),
+                                     [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
+    if (!target.startsWith(QLatin1Char('/')) || target.startsWith(QLatin1String("//")) || control)
         target = QStringLiteral("/");
     if (target == QLatin1String("/logout")) {
         const bool ended = m_directory.endSession(sid);

@@ -125,7 +125,7 @@ CliBridge::CliBridge(NorvoEngine& engine, Writer writer, QObject* parent)
 }
 
 // QJsonObject sorts its keys; these lines keep the documented order instead.
-void CliBridge::event(const char* name, const QJsonArray& args) {
+void CliBridge::writeEvent(const char* name, const QJsonArray& args) {
     m_write("{\"event\":\"" + QByteArray(name) + "\",\"args\":" + ordered(args) + '}');
 }
 
@@ -147,7 +147,7 @@ void CliBridge::connectEvents() {
     NorvoEngine* e = &m_engine;
 #define NORVO_CLI_EVENT(Name)                                                                                \
     connect(e, &NorvoEngine::ev##Name, this,                                                                 \
-            [this](const auto&... args) { event(#Name, QJsonArray{json(args)...}); })
+            [this](const auto&... args) { writeEvent(#Name, QJsonArray{json(args)...}); })
     NORVO_CLI_EVENT(StatusMsg);
     NORVO_CLI_EVENT(SessionID);
     NORVO_CLI_EVENT(ConfirmConnect);

@@ -34,7 +34,7 @@ private:
     };
     void addOps();
     void connectEvents();
-    void event(const char* name, const QJsonArray& args);
+    void writeEvent(const char* name, const QJsonArray& args);
     void error(qint32 number, const QString& source, const QString& description);
     QJsonValue getProperty(const QString& name, bool& known) const;
     bool setProperty(const QString& name, const QJsonValue& value, QString& problem);

@@ -1,5 +1,6 @@
 // norvo-cli: the chat engine driven by JSON lines on stdin and stdout (see docs/norvo-cli.md).
 #include "clibridge.h"
+#include "cliinput.h"
 
 #include "app/applicationservices.h"
 #include "app/norvoapplication.h"
@@ -14,13 +15,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
-
-namespace {
-
-// Input lines longer than this are refused whole (the rest up to the line feed is skipped).
-constexpr qsizetype MaxLine = 1024 * 1024;
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication qapp(argc, argv);
@@ -58,8 +52,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(
         &bridge, &CliBridge::quitRequested, &qapp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
-    QByteArray buffer;
-    bool skipping = false; // inside an over-long line
+    CliInput lines(bridge);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &qapp, [&] {
         char chunk[65536];
@@ -69,25 +62,7 @@ int main(int argc, char* argv[]) {
             QCoreApplication::exit(0);
             return;
         }
-        buffer.append(chunk, got);
-        qsizetype nl;
-        while ((nl = buffer.indexOf('\n')) >= 0) {
-            QByteArray line = buffer.left(nl);
-            buffer.remove(0, nl + 1);
-            if (skipping) {
-                skipping = false;
-                continue;
-            }
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (!line.trimmed().isEmpty())
-                bridge.handleLine(line);
-        }
-        if (buffer.size() > MaxLine) {
-            buffer.clear();
-            skipping = true;
-            bridge.reportInputError(QStringLiteral("input line longer than 1 MiB, skipped"));
-        }
+        lines.feed(QByteArrayView(chunk, got));
     });
     const int rc = qapp.exec();
     std::fflush(stdout);

@@ -606,7 +606,9 @@ void XMLDocument::Load(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         fail("XMLDocument.Load", in.errorString(), 75);
-    const QByteArray bytes = in.read(XMLMaxFileSize + 1);
+    // Qt sets aside the whole amount asked for: ask for the file's size (one byte more shows a
+    // file that grew past the cap since), not for the cap (16 MiB per settings file read).
+    const QByteArray bytes = in.read(qMin(in.size(), XMLMaxFileSize) + 1);
     if (in.error() != QFileDevice::NoError)
         fail("XMLDocument.Load", in.errorString(), 57);
     if (bytes.size() > XMLMaxFileSize)

@@ -1,6 +1,7 @@
 // The JSON-line bridge on a fake platform: event lines with their argument forms (dates, user
 // collections), property reads of records, argument checks and errors.
 #include "clibridge.h"
+#include "cliinput.h"
 #include "enginetester.h"
 
 #include <QtTest>
@@ -13,6 +14,8 @@ private slots:
     void recordsThroughGet();
     void argumentChecks_data();
     void argumentChecks();
+    void inputLines_data();
+    void inputLines();
 };
 
 namespace {
@@ -99,6 +102,44 @@ void TestCliBridge::argumentChecks() {
     QVERIFY2(b.out.first().startsWith(R"({"error":{"number":5,"source":"norvo-cli","description":)"),
              b.out.first().constData());
     QVERIFY2(b.out.first().contains(description), b.out.first().constData());
+}
+
+// Standard input as lines: however the bytes arrive (one read, a byte at a time, three at a
+// time), the same lines reach the bridge and a line over the cap is refused whole.
+void TestCliBridge::inputLines_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<QList<QByteArray>>("answers"); // first bytes of each output line
+    const QByteArray ping = R"({"call":"IsLegalNick","args":["Anna"]})";
+    const QByteArray refused =
+        R"({"error":{"number":5,"source":"norvo-cli","description":"input line longer than)";
+    QTest::newRow("lines, CR LF, blank") << QByteArray(ping + "\r\n\n  \r\n" + ping + "\n") << 100
+                                         << QList<QByteArray>{R"({"result":true})", R"({"result":true})"};
+    QTest::newRow("exactly the cap") << QByteArray(ping + "\n") << int(ping.size())
+                                     << QList<QByteArray>{R"({"result":true})"};
+    QTest::newRow("one over the cap, then a line")
+        << QByteArray(ping + " \n" + ping + "\n") << int(ping.size())
+        << QList<QByteArray>{refused, R"({"result":true})"};
+    QTest::newRow("carriage return counts")
+        << QByteArray(ping + "\r\n") << int(ping.size()) << QList<QByteArray>{refused};
+    QTest::newRow("unfinished and over the cap")
+        << QByteArray(ping + ping) << int(ping.size()) << QList<QByteArray>{refused};
+    QTest::newRow("unfinished within the cap") << ping << 100 << QList<QByteArray>{};
+}
+
+void TestCliBridge::inputLines() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, cap);
+    QFETCH(QList<QByteArray>, answers);
+    for (const qsizetype readSize : {input.size(), qsizetype(1), qsizetype(3)}) {
+        Bridged b;
+        CliInput lines(b.bridge, cap);
+        for (qsizetype at = 0; at < input.size(); at += readSize)
+            lines.feed(QByteArrayView(input).sliced(at, qMin(readSize, input.size() - at)));
+        QCOMPARE(b.out.size(), answers.size());
+        for (qsizetype i = 0; i < answers.size(); ++i)
+            QVERIFY2(b.out[i].startsWith(answers[i]), b.out[i].constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliBridge)

@@ -169,6 +169,11 @@ private slots:
         QCOMPARE(
             httpGet(web(), "/login/setsession?session=" + sid + ";target=http://evil/").header("Location"),
             QByteArray("/"));
+        // A line break in the target must not end the Location header and start one of its own.
+        const HttpReply split = httpGet(web(), "/login/setsession?session=" + sid +
+                                                   ";target=/mail%0D%0ASet-Cookie:%20session1=x");
+        QCOMPARE(split.header("Location"), QByteArray("/"));
+        QCOMPARE(split.header("Set-Cookie"), "session1=" + sid + "; path=/");
 
         const HttpReply games = httpGet(web(), "/session/prop-de.txt", sid);
         QCOMPARE(games.body, QByteArray("mod1=Schach:chess001:de.norvo.Chess\n"
