@@ -97,10 +97,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static char* qtArgv[] = {(*argc > 0) ? (*argv)[0] : const_cast<char*>("fuzz_app_settings"), nullptr};
     static QCoreApplication app(qtArgc, qtArgv);
     // A RAM-backed folder where there is one: every input writes and reads a handful of files.
+    // Named by the process, so that the folders of runs that ended on a finding (no clean-up
+    // then) are found and removed by the next run.
     const QString shm = QStringLiteral("/dev/shm");
-    static QTemporaryDir folder(QFileInfo(shm).isWritable()
-                                    ? shm + QStringLiteral("/norvo-fuzz-XXXXXX")
-                                    : QDir::tempPath() + QStringLiteral("/norvo-fuzz-XXXXXX"));
+    const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    for (const QString& name : QDir(base).entryList({QStringLiteral("norvo-fuzz-*")}, QDir::Dirs)) {
+        if (!QFileInfo::exists(QStringLiteral("/proc/") + name.section(u'-', 2, 2)))
+            QDir(base + u'/' + name).removeRecursively();
+    }
+    static QTemporaryDir folder(base + QStringLiteral("/norvo-fuzz-") +
+                                QString::number(QCoreApplication::applicationPid()) +
+                                QStringLiteral("-XXXXXX"));
     scratch = &folder;
     return 0;
 }

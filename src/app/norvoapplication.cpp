@@ -182,8 +182,12 @@ void NorvoApplication::loadProfiles() {
     Profiles.clear();
     const QString folder = m_path + QStringLiteral("profiles/");
     MakePrivateFolder(folder);
-    const QStringList files = QDir(folder).entryList(QStringList{QStringLiteral("*.xml")},
-                                                     QDir::Files | QDir::Hidden, QDir::Unsorted);
+    // By name, letter case ignored, as the original platform lists a folder. The file system's
+    // own order is not stable here: saving a profile (a new file renamed over the old one) can
+    // move it, so the profile list would change order and, of two files of one name, the other
+    // one would be loaded at the next start, with the changes saved to the first out of sight.
+    const QStringList files = QDir(folder).entryList(
+        QStringList{QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& file : files) {
         auto profile = NewProfile();
         if (profile->Initialize(QString(), file))

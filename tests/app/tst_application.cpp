@@ -46,7 +46,7 @@ private slots:
     void globalFileLayout();
     void shortIdentifierIsReplaced();
     void globalEntriesOnTheirOwn();
-    void profilesInFileSystemOrder();
+    void profilesInNameOrder();
     void currentProfile();
     void addProfile();
     void updateProperties_data();
@@ -63,7 +63,11 @@ private:
 };
 
 void TstApplication::init() {
-    m_dir = std::make_unique<QTemporaryDir>();
+    // On tmpfs where there is one: it lists the newest file first, so a folder order that a
+    // save changes shows there.
+    const QString shm = QStringLiteral("/dev/shm");
+    m_dir = QFileInfo(shm).isWritable() ? std::make_unique<QTemporaryDir>(shm + "/tst_application-XXXXXX")
+                                        : std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_path = m_dir->path() + QLatin1Char('/');
 }
@@ -260,16 +264,18 @@ void TstApplication::globalEntriesOnTheirOwn() {
     QCOMPARE(app->Tip(-1), QString());
 }
 
-void TstApplication::profilesInFileSystemOrder() {
+void TstApplication::profilesInNameOrder() {
     const QByteArray anna =
         Decl + "<profile ID=\"anna\">\r\n  <prop ID=\"server\">erotic</prop>\r\n</profile>\r\n";
     const QByteArray anna2 =
         Decl + "<profile ID=\"ANNA\">\r\n  <prop ID=\"server\">international</prop>\r\n</profile>\r\n";
+    // Written last first: the file system's own order would be another one.
+    writeFile(m_path + "profiles/B.xml", anna2);
     writeFile(m_path + "profiles/a.xml", anna);
-    writeFile(m_path + "profiles/b.xml", anna2);
     writeFile(m_path + "profiles/broken.xml", "<?xml");
+    writeFile(m_path + "profiles/Carl.xml", Decl + "<profile ID=\"carl\"/>");
     writeFile(m_path + "profiles/bert.xml", Decl + "<profile ID=\"bert\"/>");
-    writeFile(m_path + "profiles/notes.txt", Decl + "<profile ID=\"carl\"/>");
+    writeFile(m_path + "profiles/notes.txt", Decl + "<profile ID=\"dora\"/>");
     writeFile(m_path + "global.xml",
               Decl + "<global ID=\"\">\r\n  <prop ID=\"lastuser\">Bert</prop>\r\n</global>\r\n");
 
@@ -277,15 +283,20 @@ void TstApplication::profilesInFileSystemOrder() {
     QSignalSpy before(app.get(), &NorvoApplication::BeforeProfileChange);
     QSignalSpy changed(app.get(), &NorvoApplication::ProfileChanged);
     app->Initialize();
-    QCOMPARE(app->Profiles.count(), 2);
-    QVERIFY(app->Profiles.contains("bert"));
-    const QStringList listed = QDir(m_path + "profiles").entryList({"*.xml"}, QDir::Files, QDir::Unsorted);
-    const int firstAnna = std::min(listed.indexOf("a.xml"), listed.indexOf("b.xml"));
-    const qint32 server = (*app->Profiles.find("anna"))->Server();
-    QCOMPARE(server, listed.at(firstAnna) == QLatin1String("a.xml") ? 2 : 1);
+    QCOMPARE(app->Profiles.keys(), (QStringList{"anna", "bert", "carl"}));
+    QCOMPARE((*app->Profiles.find("anna"))->Server(), 2); // a.xml comes before B.xml
     QCOMPARE(app->CurrentProfile()->Name(), QStringLiteral("bert"));
     QCOMPARE(before.count(), 1);
     QCOMPARE(changed.count(), 1);
+
+    // Saving replaces a file by a new one; the next start still lists and loads the same way.
+    for (const auto& e : app->Profiles)
+        e.value->Save();
+    app.reset();
+    auto again = makeApp();
+    again->Initialize();
+    QCOMPARE(again->Profiles.keys(), (QStringList{"anna", "bert", "carl"}));
+    QCOMPARE((*again->Profiles.find("anna"))->Server(), 2);
 }
 
 void TstApplication::currentProfile() {

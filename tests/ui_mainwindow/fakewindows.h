@@ -6,9 +6,11 @@
 #include "engine/norvochatuser.h"
 #include "ui/mainwindow/childwindows.h"
 
+#include <memory>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 struct Journal {
     QStringList calls;
@@ -238,10 +240,19 @@ public:
         dialogs << new FakeDialog(j);
         return dialogs.last();
     }
-    AwayWindow* createAwayWindow(QWidget* owner) override { return new FakeAway(j, owner); }
+    // A real tool window is its widget and goes with it; a double only holds one, so it is kept
+    // here until the factory goes.
+    AwayWindow* createAwayWindow(QWidget* owner) override { return keep(new FakeAway(j, owner)); }
     ChannelListWindow* createChannelListWindow(QWidget* owner) override {
-        return new FakeChannelList(j, owner);
+        return keep(new FakeChannelList(j, owner));
     }
-    FriendsWindow* createFriendsWindow(QWidget* owner) override { return new FakeFriends(j, owner); }
-    UsersWindow* createUsersWindow(QWidget* owner) override { return new FakeUsers(j, owner); }
+    FriendsWindow* createFriendsWindow(QWidget* owner) override { return keep(new FakeFriends(j, owner)); }
+    UsersWindow* createUsersWindow(QWidget* owner) override { return keep(new FakeUsers(j, owner)); }
+
+private:
+    template <typename T> T* keep(T* window) {
+        m_tools.emplace_back(window);
+        return window;
+    }
+    std::vector<std::shared_ptr<void>> m_tools;
 };

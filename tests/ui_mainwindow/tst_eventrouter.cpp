@@ -33,10 +33,11 @@ public:
     int resets = 0;
     bool lastResetKept = false;
     int timerRestarts = 0;
-    std::unique_ptr<ChannelListWindow> list;
-    std::unique_ptr<FriendsWindow> friends;
-    std::unique_ptr<UsersWindow> usersWin;
-    std::unique_ptr<AwayWindow> awayWin;
+    // The tool windows, kept by the factory as the frame's are.
+    ChannelListWindow* list = nullptr;
+    FriendsWindow* friends = nullptr;
+    UsersWindow* usersWin = nullptr;
+    AwayWindow* awayWin = nullptr;
     ChildWindow* active = nullptr;
 
     NorvoProfile* profile() override { return hasProfile ? &prof : nullptr; }
@@ -70,20 +71,20 @@ public:
     }
     ChannelListWindow* channelListWindow(bool create) override {
         if (!list && create)
-            list.reset(fac.createChannelListWindow(nullptr));
-        return list.get();
+            list = fac.createChannelListWindow(nullptr);
+        return list;
     }
     FriendsWindow* friendsWindow(bool create) override {
         if (!friends && create)
-            friends.reset(fac.createFriendsWindow(nullptr));
-        return friends.get();
+            friends = fac.createFriendsWindow(nullptr);
+        return friends;
     }
     UsersWindow* usersWindow(bool create) override {
         if (!usersWin && create)
-            usersWin.reset(fac.createUsersWindow(nullptr));
-        return usersWin.get();
+            usersWin = fac.createUsersWindow(nullptr);
+        return usersWin;
     }
-    AwayWindow* awayWindow() override { return awayWin.get(); }
+    AwayWindow* awayWindow() override { return awayWin; }
     void showTool(ToolWindow*) override { j.calls << QStringLiteral("Frame.showTool"); }
     void showChild(ChildWindow* w) override {
         j.calls << u"Frame.showChild(" + w->Tag() + u')';
@@ -246,7 +247,7 @@ void TestEventRouter::echoedNoteDropped() {
 void TestEventRouter::awayForwardsDialogMessages() {
     Fixture f;
     f.host.isAway = true;
-    f.host.awayWin.reset(f.host.fac.createAwayWindow(nullptr));
+    f.host.awayWin = f.host.fac.createAwayWindow(nullptr);
     f.fx.feed("hAnna#0#2#a#Hallo\n");
     QCOMPARE(f.j.calls.first(), QStringLiteral("Away.DiaMsg(Anna|Hallo|97)"));
     QVERIFY(f.j.calls.contains(QStringLiteral("D:Anna.DiaMsg(Hallo|97|0|2)")));
