@@ -52,6 +52,12 @@ private:
     // Everything the barrage does must fit in this much resident memory of the whole test process
     // (frame, 1 000 dialog windows with their logs, the channel window's lists).
     static constexpr qint64 PeakRssBoundMiB = 320;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and quarantine triple the figure: not the client's.
+    static constexpr bool MemoryMeasured = false;
+#else
+    static constexpr bool MemoryMeasured = true;
+#endif
 
     ChatWindows m_factory;
     FrameLoginSession m_session;
@@ -60,10 +66,16 @@ private:
     QStringList m_engineSaid; // the engine's last status and error lines, for failure messages
     QStringList m_logFailures;
 
-    QString engineSaid() const { return m_engineSaid.join(u'\n'); }
+    QString engineSaid() const {
+        return m_engineSaid.join(u'\n');
+    }
 
-    frmChn* lobby() const { return m_session.child<frmChn>(QStringLiteral("C Lobby")); }
-    frmDia* bobDialog() const { return m_session.child<frmDia>(QStringLiteral("D Bob")); }
+    frmChn* lobby() const {
+        return m_session.child<frmChn>(QStringLiteral("C Lobby"));
+    }
+    frmDia* bobDialog() const {
+        return m_session.child<frmDia>(QStringLiteral("D Bob"));
+    }
 
     static void typeInto(QWidget* window, const QString& text) {
         QLineEdit* line = window->findChild<QComboBox*>()->lineEdit();
@@ -99,7 +111,9 @@ private:
 
 private slots:
     void initTestCase();
-    void cleanupTestCase() { m_session.stop(); }
+    void cleanupTestCase() {
+        m_session.stop();
+    }
     void windowsSurviveTheBarrage();
 };
 
@@ -151,8 +165,9 @@ void TstHostileServer::windowsSurviveTheBarrage() {
     const qint64 peak = peakRssKiB();
     qInfo("barrage: %s; %.1f s in the test; peak RSS %lld MiB before, %lld MiB after (bound %lld MiB)",
           qPrintable(answer), clock.elapsed() / 1000.0, rssBefore / 1024, peak / 1024, PeakRssBoundMiB);
-    QVERIFY2(peak < PeakRssBoundMiB * 1024,
-             qPrintable(u"peak RSS " + QString::number(peak / 1024) + u" MiB"));
+    if (MemoryMeasured)
+        QVERIFY2(peak < PeakRssBoundMiB * 1024,
+                 qPrintable(u"peak RSS " + QString::number(peak / 1024) + u" MiB"));
 
     // Both windows are still there and show text as text.
     QVERIFY(lobby());

@@ -7,6 +7,7 @@
 #include "support/formatting.h"
 #include "ui/mainwindow/eventrouter.h"
 
+#include <cmath>
 #include <memory>
 #include <QTest>
 
@@ -135,6 +136,8 @@ private slots:
     void rejectListUnion();
     void reconnectRejoins();
     void pingSetsLag();
+    void pingAnswersOfAnyNumber_data();
+    void pingAnswersOfAnyNumber();
     void shuttingDownIgnoresMostEvents();
     void openDialogLiftsReject();
     void chnQueueAdd();
@@ -388,6 +391,33 @@ void TestEventRouter::pingSetsLag() {
     QCOMPARE(Lag(), 1.5f);
     f.fx.feed("Jgarbage\n");
     QCOMPARE(Lag(), 0.0f);
+}
+
+void TestEventRouter::pingAnswersOfAnyNumber_data() {
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("sign"); // of the half round trip shown
+    QTest::newRow("lowest 64-bit number") << QByteArray("-9223372036854775808") << 1;
+    QTest::newRow("highest 64-bit number") << QByteArray("9223372036854775807") << -1;
+    QTest::newRow("beyond 64 bits") << QByteArray("99999999999999999999999999999") << -1;
+    QTest::newRow("beyond a float") << QByteArray("1e308") << -1;
+    QTest::newRow("beyond a double") << QByteArray("1e400") << 1;
+    QTest::newRow("no number") << QByteArray("NaN") << 1;
+}
+
+// A partner's answer to a ping may carry any number: the time shown is finite and has the sign
+// the subtraction has.
+void TestEventRouter::pingAnswersOfAnyNumber() {
+    QFETCH(QByteArray, sent);
+    QFETCH(int, sign);
+    Fixture f;
+    f.fx.platform.setTickCount(5000);
+    f.fx.feed("hAnna#0#2#a#Hallo\n");
+    f.j.take();
+    f.fx.feed("hAnna#0#2#0#pong" + sent + "\n");
+    const QStringList calls = f.j.take().filter(QStringLiteral("D:Anna.Ping("));
+    QCOMPARE(calls.size(), 1);
+    const double shown = calls.first().section(u'(', 1).chopped(1).toDouble();
+    QVERIFY2(std::isfinite(shown) && (shown > 0 ? 1 : -1) == sign, qPrintable(calls.first()));
 }
 
 void TestEventRouter::shuttingDownIgnoresMostEvents() {

@@ -8,6 +8,9 @@
 #include "support/textfields.h"
 #include "ui/mainwindow/framelogic.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <QLocale>
 #include <QWidget>
 
@@ -21,13 +24,21 @@ bool sameNick(const QString& a, const QString& b) {
 }
 
 // A whole number from the start of the text, 0 when it is none.
-qint64 numberOf(const QString& text) {
+// The numeric value of a ping's text (0 when it is none), as a double: a peer or a server may
+// send any number, and neither it nor the lag computed from it may overflow.
+double numberOf(const QString& text) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (ok)
-        return v;
+        return double(v);
     const double d = text.trimmed().toDouble(&ok);
-    return ok ? qint64(d) : 0;
+    return ok && std::isfinite(d) ? d : 0.0;
+}
+
+// Milliseconds between now and a tick count sent earlier, in seconds per `perSecond`, within the
+// range of a float.
+float elapsedSeconds(qint64 now, double sent, double perSecond) {
+    return float(std::clamp((double(now) - sent) / perSecond, double(-FLT_MAX), double(FLT_MAX)));
 }
 
 } // namespace
@@ -763,15 +774,15 @@ void EventRouter::Norvo_Reconnect(bool bTrying) {
 void EventRouter::Norvo_Ping(const QString& strArgs) {
     if (m_host.shuttingDown())
         return;
-    const qint64 t = numberOf(strArgs);
-    SetLag(t > 0 ? float(double(m_host.tickCount() - t) / 1000.0) : 0.0f);
+    const double t = numberOf(strArgs);
+    SetLag(t > 0 ? elapsedSeconds(m_host.tickCount(), t, 1000.0) : 0.0f);
     m_host.lagChanged();
 }
 
 void EventRouter::Norvo_PingUser(const QString& strNick, const QString& strArgs) {
     if (m_host.shuttingDown())
         return;
-    const qint64 t = numberOf(strArgs);
+    const double t = numberOf(strArgs);
     if (DialogWindow* d = dialog(strNick))
-        d->Ping(float(double(m_host.tickCount() - t) / 2000.0));
+        d->Ping(elapsedSeconds(m_host.tickCount(), t, 2000.0));
 }
