@@ -186,9 +186,13 @@ void NorvoApplication::loadProfiles() {
     // own order is not stable here: saving a profile (a new file renamed over the old one) can
     // move it, so the profile list would change order and, of two files of one name, the other
     // one would be loaded at the next start, with the changes saved to the first out of sight.
-    const QStringList files = QDir(folder).entryList(
-        QStringList{QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    // Picked by their ending rather than a name filter: a filter is a regular expression, and
+    // compiling one at start-up brings in the whole expression engine.
+    const QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString& file : files) {
+        if (!file.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+            continue;
         auto profile = NewProfile();
         if (profile->Initialize(QString(), file))
             AddProfile(profile);
