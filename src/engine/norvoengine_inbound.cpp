@@ -553,8 +553,19 @@ void NorvoEngine::countOwnJoin(QByteArrayView nick, int delta) {
 }
 
 void NorvoEngine::onJoinLeave(QByteArrayView line) {
-    wire::Fields f;
-    if (wire::splitFields(1, line, f, '#', 8) < 7) {
+    // channel#mode#nick#by#rights#text#address[#...]: six fields ended by "#", then a seventh up
+    // to the next "#" or the end, not empty when it is the last.
+    std::array<QByteArrayView, 7> f;
+    wire::FieldReader r(line, 1);
+    bool complete = true;
+    for (int i = 0; i < 6 && complete; ++i)
+        complete = r.take(f[i]);
+    bool last = false;
+    if (complete && !r.take(f[6])) {
+        f[6] = r.rest();
+        last = true;
+    }
+    if (!complete || (last && f[6].isEmpty())) {
         protocolError(QStringLiteral("PROTO: + missing args"));
         return;
     }

@@ -226,6 +226,11 @@ void TestInbound::dispatch_data() {
     // Joins and leaves
     row("+ join", "+Lobby#a#Anna#x#0#Hi#1.2.3.4\n", {"ChnJoin(Lobby|Anna|0|1.2.3.4|Hi)"});
     row("+ join missing field", "+Lobby#a#Anna#x#0#Hi\n", {"Error(4|PROTO: + missing args|false)"});
+    row("+ join, address cut off after its separator", "+Lobby#a#Anna#x#0#Hi#\n",
+        {"Error(4|PROTO: + missing args|false)"});
+    row("+ join, empty address", "+Lobby#a#Anna#x#0#Hi##\n", {"ChnJoin(Lobby|Anna|0||Hi)"});
+    row("+ join, fields after the address", "+Lobby#a#Anna#x#0#Hi#1.2.3.4#more#x\n",
+        {"ChnJoin(Lobby|Anna|0|1.2.3.4|Hi)"});
     row("+ join UTF-8 text",
         "+Lobby#a#Anna#x#6#Gr\xC3\xBC\xC3\x9F"
         "e#1.2.3.4\n",
