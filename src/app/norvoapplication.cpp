@@ -2,6 +2,7 @@
 
 #include "app/keychainstore.h"
 #include "app/settingsreading.h"
+#include "app/soundplayer.h"
 #include "app/xmldocument.h"
 #include "app/xmlheaders.h"
 #include "support/blob.h"
@@ -11,16 +12,13 @@
 
 #include <cmath>
 #include <optional>
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
@@ -329,15 +327,14 @@ bool NorvoApplication::PlayAppSound(int eEventID) {
                          SoundName(eEventID) + ".wav";
     if (!FileExists(file))
         return false;
-    // Without an audio output QSoundEffect claims to play and never stops; nothing is played then.
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (!m_player) {
+        const CreateSoundPlayer create = LoadSoundModule();
+        if (!create)
+            return false;
+        m_player.reset(create());
+    }
+    if (!m_player->hasOutput())
         return false;
-    QSoundEffect*& effect = m_sounds[eEventID];
-    if (!effect)
-        effect = new QSoundEffect(this);
-    const QUrl source = QUrl::fromLocalFile(file);
-    if (effect->source() != source)
-        effect->setSource(source);
-    effect->play();
+    m_player->play(eEventID, file);
     return true;
 }

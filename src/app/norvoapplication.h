@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-class QSoundEffect;
 class SecretStore;
+class SoundPlayer;
 
 // A game the client can start, as the server announces it.
 struct NorvoGame {
@@ -148,5 +148,5 @@ private:
     QString m_os;
     QStringList m_tips;
     ProgramIcons m_icons;
-    QHash<int, QSoundEffect*> m_sounds;
+    std::unique_ptr<SoundPlayer> m_player; // made at the first sound
 };

@@ -1,5 +1,6 @@
 #include "app/norvoapplication.h"
 #include "app/secretstore.h"
+#include "app/soundplayer.h"
 #include "support/norvoerror.h"
 
 #include <QAudioDevice>
@@ -408,6 +409,8 @@ void TstApplication::icons() {
 }
 
 void TstApplication::sounds() {
+    // The player module is built beside the programs and found from here.
+    QVERIFY(LoadSoundModule());
     auto app = makeApp();
     app->Initialize();
     QVERIFY(!app->PlayAppSound(NorvoApplication::SoundConnect)); // no profile yet

@@ -40,7 +40,7 @@ inline void checkFilesInPlace(const QDir& prefix) {
         u"\\.desktop|share/metainfo/" + QRegularExpression::escape(id) +
         u"\\.metainfo\\.xml|share/icons/hicolor/([0-9]+x[0-9]+/apps/norvo-client\\.png|scalable/apps/"
         u"norvo-client\\.svg)|share/norvo-client/deployment\\.ini|share/norvo-client/themes/default/"
-        u"[a-z]+\\.wav)$");
+        u"[a-z]+\\.wav|lib(/[a-z0-9_-]+)?/norvo-client/norvo-sound\\.so)$");
     QStringList found;
     QDirIterator it(prefix.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -48,6 +48,9 @@ inline void checkFilesInPlace(const QDir& prefix) {
         QVERIFY2(allowed.match(relative).hasMatch(), qPrintable(u"unexpected file " + relative));
         found << relative;
     }
+    // The sound player, which the client loads at its first sound.
+    QVERIFY2(!found.filter(QRegularExpression(QStringLiteral("/norvo-client/norvo-sound\\.so$"))).isEmpty(),
+             qPrintable(found.join(u'\n')));
     for (const char* program : {"norvo-client", "norvo-cli", "norvo-localserver"}) {
         const QFileInfo info(prefix.filePath(QStringLiteral("bin/") + QLatin1String(program)));
         QVERIFY2(info.isFile() && info.isExecutable(), program);
