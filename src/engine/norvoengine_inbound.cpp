@@ -430,7 +430,9 @@ void NorvoEngine::onUserList(QByteArrayView line) {
             continue;
         if (!parts.take(flags))
             flags = parts.rest();
-        const QString text = wire::text(name);
+        // Through the name cache: a channel's list comes again with every join, and its nicks
+        // are the ones that then speak.
+        const QString text = m_names.text(name);
         users.add(text, NorvoChatUser{text, wire::toInt(rights), false, flags.contains('a'), {}, 0, {}});
     }
     const QString channel = m_names.text(channelName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <QHash>
@@ -259,20 +260,25 @@ private:
             return true;
         }
         friend size_t qHash(const Key& k, size_t seed) {
-            // Lowered in pieces on the stack, hashed piece by piece with Qt's string hash.
-            const char16_t* s = reinterpret_cast<const char16_t*>(k.text.constData());
+            // Four characters at a time with the 0x20 bit set in each: "A" and "a" hash alike
+            // (so do a few other pairs, which then only share a bucket; equality decides).
+            constexpr quint64 mul = 0x9E3779B97F4A7C15ULL, lowerBits = 0x0020002000200020ULL;
+            const char* p = reinterpret_cast<const char*>(k.text.constData());
             qsizetype n = k.text.size();
-            size_t h = seed;
-            do {
-                char16_t piece[64];
-                const qsizetype m = n < 64 ? n : 64;
-                for (qsizetype i = 0; i < m; ++i)
-                    piece[i] = lower(s[i]);
-                h = ::qHash(QStringView(piece, m), h);
-                s += m;
-                n -= m;
-            } while (n > 0);
-            return h;
+            quint64 h = (quint64(seed) ^ quint64(n)) * mul;
+            for (; n >= 4; n -= 4, p += 8) {
+                quint64 w;
+                memcpy(&w, p, 8);
+                h = (h ^ (w | lowerBits)) * mul;
+                h ^= h >> 29;
+            }
+            if (n > 0) {
+                quint64 w = 0;
+                memcpy(&w, p, size_t(n) * 2);
+                h = (h ^ (w | lowerBits)) * mul;
+            }
+            h = (h ^ (h >> 32)) * mul;
+            return size_t(h ^ (h >> 29));
         }
     };
 
