@@ -106,7 +106,7 @@ rows = [("flood", "norvo-client", ours("flood")), ("flood", "norvo-client, log o
 print("| scenario | client | runs | CPU s (median) | peak RSS MiB (median) |")
 print("|---|---|---|---|---|")
 for sc, name, (cpu, rss, n) in rows:
-    print("| %s | %s | %d | %s | %s |" % (sc, name, n, f(cpu), f(rss, 1)))
+    print("| %s | %s | %d | %s | %s |" % (sc, name, n, f(cpu, 3), f(rss, 1)))
 fo, fl, fh = ours("flood"), ours("flood-log"), peer("hexchat", "flood")
 co, cl, ci, ch = ours("crowd"), ours("crowd-log"), peer("irssi", "big"), peer("hexchat", "big")
 print()

@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
     CALLGRIND_STOP_INSTRUMENTATION;
 
     std::printf(
-        "scenario=%s log=%s cpu_s=%.2f wall_s=%.2f sync_s=%.2f peak_rss_mb=%.1f rss_before_mb=%.1f lines=%d "
+        "scenario=%s log=%s cpu_s=%.3f wall_s=%.3f sync_s=%.3f peak_rss_mb=%.1f rss_before_mb=%.1f lines=%d "
         "peak_users=%d dialogs=%d\n",
         qPrintable(scenario), log ? "on" : "off", cpuS, wallS, syncS, peakRssKb() / 1024.0,
         rssBeforeKb / 1024.0, display.lineCount(), int(peakUsers), openDialogs);

@@ -87,8 +87,11 @@ void TstChatLog::plainTextIsUtf8() {
         QVERIFY(log.filePath().endsWith("x_20200102.txt"));
         log.write({QString::fromUtf8("ä € 😀 <b>"), 0, false});
         log.write({"", 0, false});
+        log.write({QString::fromUtf8("ok, grüße"), 0, false});
         log.close();
-        QCOMPARE(read(log.filePath()), QByteArray("\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80 <b>\r\n\r\n"));
+        QCOMPARE(read(log.filePath()),
+                 QByteArray("\xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80 <b>\r\n\r\nok, gr\xC3\xBC\xC3\x9F"
+                            "e\r\n"));
     }
 }
 
@@ -223,11 +226,12 @@ void TstChatLog::linesWaitForFlush() {
     log.flush();
     QCOMPARE(read(log.filePath()), QByteArray("eins\r\n"));
     // A big burst is written without waiting for the flush.
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 40000; ++i)
         log.write({QStringLiteral("line %1").arg(i), 0, false});
-    QVERIFY(read(log.filePath()).size() > 64 * 1024);
+    QVERIFY(read(log.filePath()).size() > 256 * 1024);
     log.close();
-    QVERIFY(read(log.filePath()).endsWith("line 9999\r\n"));
+    QVERIFY(read(log.filePath()).endsWith("line 39999\r\n"));
+    QCOMPARE(read(log.filePath()).count('\n'), 40001);
 }
 
 void TstChatLog::rtf() {

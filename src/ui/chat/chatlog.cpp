@@ -14,8 +14,9 @@
 
 namespace {
 
-// Above this the buffer is written at once, whatever the caller's flush rhythm.
-constexpr qsizetype kFlushAt = 64 * 1024;
+// Above this the buffer is written at once, whatever the caller's flush rhythm (each write opens
+// and closes the file).
+constexpr qsizetype kFlushAt = 256 * 1024;
 // A disk that takes nothing: the oldest unwritten lines go rather than memory.
 constexpr qsizetype kBufferCap = 4 * 1024 * 1024;
 
@@ -142,17 +143,44 @@ bool ChatLog::open(const QString& chatlogRoot, Kind kind, const QString& name, b
     return true;
 }
 
+// The UTF-8 of the text and a line end, appended in place: a flooded channel logs every line,
+// and most are ASCII.
+static void appendTextLine(QByteArray& to, QStringView text) {
+    const qsizetype at = to.size();
+    to.resize(at + text.size() + 2);
+    char* out = to.data() + at;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            to.truncate(at + i);
+            to += text.sliced(i).toUtf8();
+            to += "\r\n";
+            return;
+        }
+        out[i] = char(c);
+    }
+    out[text.size()] = '\r';
+    out[text.size() + 1] = '\n';
+}
+
 void ChatLog::write(const ChatLine& line) {
     if (!m_open)
         return;
-    m_buffer += LineBytes(m_kind, m_html, line);
+    if (m_html)
+        m_buffer += LineBytes(m_kind, m_html, line);
+    else
+        appendTextLine(m_buffer, line.text);
     if (m_buffer.size() > kBufferCap)
         m_buffer.clear();
     else if (m_buffer.size() >= kFlushAt)
-        flush();
+        writeOut(true);
 }
 
 void ChatLog::flush() {
+    writeOut(false);
+}
+
+void ChatLog::writeOut(bool keepRoom) {
     if (!m_open || m_buffer.isEmpty())
         return;
     // Unbuffered: a full disk shows in the write's result, not later in a close.
@@ -168,7 +196,10 @@ void ChatLog::flush() {
     const QString why = f.errorString();
     f.close();
     // Whatever was not taken is lost: a failing disk costs log lines, never the window.
-    m_buffer.clear();
+    if (keepRoom)
+        m_buffer.resize(0);
+    else
+        m_buffer.clear();
     if (written) {
         m_failing = false;
         return;

@@ -58,6 +58,10 @@ public:
     static QByteArray HeaderBytes(Kind kind, const LogStyle& style);
 
 private:
+    // Writes what is buffered; `keepRoom` keeps the buffer's memory for the lines that follow
+    // (a flood), otherwise it is given back (a thousand quiet logs hold nothing).
+    void writeOut(bool keepRoom);
+
     QString m_path;
     QString m_error;
     QByteArray m_buffer;
