@@ -6,7 +6,8 @@
 #
 # Usage: bench/compare.sh [build-folder] [rounds]
 #   build-folder  a build with -DNORVO_BENCH=ON in which bench_channel and norvo-localserver are
-#                 built (default: build); this script does not build.
+#                 built (default: build-bench, as bench/channel/run.sh makes it); this script
+#                 does not build.
 #   rounds        default 3
 # Environment: PEERS (default ../shared/peers beside the repository), FLOOD_LINES, BIG_NAMES,
 #   BIG_EVENTS (sizes for both sides; defaults 100000, 10000, 5000), NO_INSTALL=1 (do not install
@@ -15,7 +16,7 @@
 # peers' README shows. A benchmark, run on demand on a quiet machine; never part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
+build=${1:-build-bench}
 rounds=${2:-3}
 peers=${PEERS:-$(cd .. && pwd)/shared/peers}
 bench="$build/bench/bench_channel"
