@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/waits.h"
+
 #include <functional>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,7 +36,7 @@ struct CliProcess {
     }
 
     // Sends one call and waits for its result or error line; events that come first are kept.
-    QJsonObject call(const QString& name, const QJsonArray& args, int waitMs = 10000,
+    QJsonObject call(const QString& name, const QJsonArray& args, int waitMs = kUiWaitMs,
                      const std::source_location& where = std::source_location::current()) {
         const QJsonObject request{{QStringLiteral("call"), name}, {QStringLiteral("args"), args}};
         process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
@@ -56,7 +58,7 @@ struct CliProcess {
 
     // Waits until an event `name` whose arguments satisfy `match` has arrived (also earlier ones).
     bool waitForEvent(const QString& name, const std::function<bool(const QJsonArray&)>& match,
-                      int waitMs = 10000,
+                      int waitMs = kUiWaitMs,
                       const std::source_location& where = std::source_location::current()) {
         const bool found = QTest::qWaitFor(
             [&] {

@@ -2,6 +2,7 @@
 
 #include "common/cliprocess.h"
 #include "common/serverprocess.h"
+#include "common/waits.h"
 
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
@@ -81,7 +82,7 @@ public:
 
     // The login on the server's chat port; when it does not complete, `error` holds the status
     // lines the engine showed.
-    bool login(const QString& nick, const QString& password, int waitMs = 15000) {
+    bool login(const QString& nick, const QString& password, int waitMs = kUiWaitMs) {
         NorvoEngine& e = frame->Norvo();
         if (!e.Initialize(nick, password, QStringLiteral("127.0.0.1"), server.web, server.chat, QString(),
                           QString()))
@@ -115,7 +116,8 @@ public:
     }
 
     // The second user's login; a wait that runs out has failed the test with what norvo-cli printed.
-    bool loginSecond(const QString& nick, const QString& password, int waitMs = 15000) {
+    bool loginSecond(const QString& nick, const QString& password, int waitMs = kUiWaitMs) {
+        m_secondNick = nick;
         second.events.clear();
         const QJsonObject answer = second.call(
             QStringLiteral("Initialize"), {nick, password, "127.0.0.1", server.web, server.chat, "", ""});
@@ -127,6 +129,35 @@ public:
                 QStringLiteral("ConfirmConnect"), [](const QJsonArray&) { return true; }, waitMs))
             return true;
         return fail(u"no ConfirmConnect for " + nick + u"; norvo-cli printed:\n" + second.seen());
+    }
+
+    // The second user's logout as the toolbar does it. Its engine ends the session when the server
+    // has taken the goodbye (or after its wait), however soon the others see the user go; a login
+    // sent before that would be undone by the end of the old session, so this waits for it.
+    bool logoutSecond(int waitMs = kUiWaitMs) {
+        second.events.clear();
+        second.call(QStringLiteral("Disconnect"), {false, false, false});
+        if (second.waitForEvent(
+                QStringLiteral("Disconnect"), [](const QJsonArray&) { return true; }, waitMs))
+            return true;
+        return fail(u"no Disconnect event; norvo-cli printed:\n" + second.seen());
+    }
+
+    // The second user leaves `channel`. Its client counts the channel as joined until the server
+    // confirms the leave, which others may see sooner, and refuses to join a second channel
+    // without VIP rights until then; so this waits for the confirmation.
+    bool leaveSecond(const QString& channel, int waitMs = kUiWaitMs) {
+        second.events.clear();
+        second.call(QStringLiteral("Leave"), {channel, ""});
+        if (second.waitForEvent(
+                QStringLiteral("ChnLeave"),
+                [&](const QJsonArray& a) {
+                    return a.at(0).toString() == channel && a.at(1).toString() == m_secondNick;
+                },
+                waitMs))
+            return true;
+        return fail(u"no ChnLeave of " + m_secondNick + u" in " + channel + u"; norvo-cli printed:\n" +
+                    second.seen());
     }
 
     // The frame's sub-window `key` ("C Lobby", "D Bob") as a `Window`; null when it is not open.
@@ -174,6 +205,7 @@ private:
     Deployment m_savedDeployment;
     bool m_deploymentSaved = false;
     bool m_secondStarted = false;
+    QString m_secondNick;
 
     bool fail(const QString& why) {
         error = why;

@@ -16,7 +16,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -55,21 +54,28 @@ private:
     std::unique_ptr<frmMain>& m_frame = m_session.frame;
     CliProcess& m_bob = m_session.second;
     int m_sync = 0;
-    QElapsedTimer m_lastToBob;
+    int m_run = 0;
+    int m_runBreaks = 0;
 
-    int m_quickLines = 0;
-
-    // Bob's client drops the sixth of dialog lines between him and Anna that follow each other
-    // within a second (its scroll check, on its real clock); every fourth quick line waits out
-    // the second.
+    // Bob's client takes the sixth of a run of dialog lines from one partner, each within a second
+    // of the one before on its own real clock, for a flood and drops it and the rest of the run.
+    // His echoes count too. Under load the lines reach him bunched however they were sent, so the
+    // run is counted here and ended before its fifth line where his client counts it: once it has
+    // handled every line so far (his ping to Anna answered), a line from another sender starts
+    // its count anew.
     void paceForBob() {
-        if (!m_lastToBob.isValid() || m_lastToBob.elapsed() > 1000) {
-            m_quickLines = 0;
-        } else if (++m_quickLines >= 4) {
-            QTest::qWait(int(qMax<qint64>(0, 1100 - m_lastToBob.elapsed())));
-            m_quickLines = 0;
-        }
-        m_lastToBob.start();
+        if (++m_run < 5)
+            return;
+        m_run = 1;
+        const QString token = u"pace " + QString::number(++m_runBreaks);
+        m_bob.call(QStringLiteral("PingUser"), {"Anna", token});
+        if (!m_bob.waitForEvent(QStringLiteral("PingUser"), [&](const QJsonArray& a) {
+                return hasArg(a, 0, "Anna") && hasArg(a, 1, token);
+            }))
+            return;
+        QCOMPARE(m_server.adminCommand("send Bob hCarl#0#0#a#" + token.toUtf8()), QStringLiteral("OK"));
+        m_bob.waitForEvent(QStringLiteral("DiaMsg"),
+                           [&](const QJsonArray& a) { return hasArg(a, 0, "Carl") && hasArg(a, 1, token); });
     }
 
     std::shared_ptr<NorvoProfile> profile() const { return m_frame->App().CurrentProfile(); }
@@ -78,7 +84,7 @@ private:
     QStringList lines() const { return FrameLoginSession::shownLines(dialog()); }
     int count(const QString& line) const { return int(lines().count(line)); }
     // Waits until the dialog shows the line; fails with what it shows.
-    bool waitShown(const QString& line, int ms = 5000) {
+    bool waitShown(const QString& line, int ms = kUiWaitMs) {
         if (QTest::qWaitFor([&] { return count(line) > 0; }, ms))
             return true;
         qWarning("waited for «%s»; the dialog shows:\n%s", qPrintable(line), qPrintable(lines().join('\n')));
@@ -92,7 +98,7 @@ private:
     }
     // Bob writes; the clock moves on first so the engine's scroll check sees a calm partner.
     void bobSays(const QString& text, int type = 97) {
-        paceForBob(); // his echoes count too
+        paceForBob();
         m_platform.clock.advance(1000);
         m_bob.call(QStringLiteral("DiaMsg"), {"Anna", text, type});
     }

@@ -233,7 +233,7 @@ void TstListsEndToEnd::friendsSeeBobComeAndGo() {
     NORVO_WAIT_FOR(list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs, m_session.seen());
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(22));
 
-    m_bob.call(QStringLiteral("Disconnect"), {false, false, false});
+    QVERIFY2(m_session.logoutSecond(), qPrintable(m_session.error));
     NORVO_WAIT_FOR(!list.index(0).data(FriendsListModel::OnlineRole).toBool(), kUiWaitMs, m_session.seen());
     QCOMPARE(list.index(0).data(FriendsListModel::ColorRole).toUInt(), profile()->Color(23));
     QCOMPARE(resets.count(), 0); // one row changed each time, never a rebuild
@@ -531,7 +531,7 @@ void TstListsEndToEnd::channelDetailsAndJoins() {
 
     // An address of another scheme from the server is text, not a link, and opens only as a web
     // address. Bob opens a channel of his own and gives it one.
-    m_bob.call(QStringLiteral("Leave"), {"Treff Punkt", ""});
+    QVERIFY2(m_session.leaveSecond(QStringLiteral("Treff Punkt")), qPrintable(m_session.error));
     m_bob.call(QStringLiteral("Join"), {"Fremdlink", "", ""});
     QVERIFY(m_bob.waitForEvent(QStringLiteral("ChnJoin"), [](const QJsonArray& a) {
         return a.at(0).toString() == QStringLiteral("Fremdlink") &&

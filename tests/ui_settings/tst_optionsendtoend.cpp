@@ -89,7 +89,7 @@ void TstOptionsEndToEnd::okReachesTheOpenChannel() {
                    m_session.seen(FrameLoginSession::shownLines(lobby())));
     QTRY_VERIFY2_WITH_TIMEOUT(linesWith(QStringLiteral("Bob")) > 0, qPrintable(lines().join(u'\n')),
                               kUiWaitMs);
-    m_bob.call(QStringLiteral("Leave"), {"Lobby", ""});
+    QVERIFY2(m_session.leaveSecond(QStringLiteral("Lobby")), qPrintable(m_session.error));
     NORVO_WAIT_FOR(!lobby()->IsUser(QStringLiteral("Bob")), kUiWaitMs,
                    m_session.seen(FrameLoginSession::shownLines(lobby())));
     const int bobLines = linesWith(QStringLiteral("Bob"));
