@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <QRandomGenerator>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 QString GetField(const QString& text, const QString& separator, int start, bool toEnd) {
     const qsizetype from = std::max(start, 0);
@@ -62,6 +65,26 @@ qsizetype IndexOfText(QStringView text, QStringView what, Qt::CaseSensitivity cs
     // A character outside ASCII may fold onto an ASCII one (the Kelvin sign onto "k"): such text
     // goes to Qt's search as a whole.
     for (qsizetype i = from; i < n; ++i) {
+#ifdef __SSE2__
+        // Eight characters at a time up to one outside ASCII or one that may begin the term
+        // (the 0x20 bit set on both sides: a superset of the case-insensitive matches).
+        const __m128i high = _mm_set1_epi16(short(0xFF80)), bit = _mm_set1_epi16(0x20);
+        const __m128i lead = _mm_set1_epi16(short(first | 0x20));
+        while (i + 8 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+            const __m128i stop = _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(v, bit), lead),
+                                              _mm_andnot_si128(ascii, _mm_set1_epi16(-1)));
+            const int mask = _mm_movemask_epi8(stop);
+            if (mask) {
+                i += __builtin_ctz(unsigned(mask)) / 2;
+                break;
+            }
+            i += 8;
+        }
+        if (i >= n)
+            break;
+#endif
         if (t[i] >= 0x80)
             return text.indexOf(what, from, cs);
         if (lower(t[i]) != first || n - i < m)

@@ -142,6 +142,15 @@ void TestTextFields::indexOfText_data() {
         << QStringLiteral(u"GRÜSSE an ärger") << QStringLiteral(u"Ärger") << 0;
     QTest::newRow("neighbours of the letters") << QStringLiteral("[\\]^_`{|}") << QStringLiteral("{|}") << 0;
     QTest::newRow("at sign is no capital") << QStringLiteral("@`") << QStringLiteral("`") << 0;
+    QTest::newRow("long text, match late")
+        << QStringLiteral("das ist ein langer Satz ohne sie, aber dann kommt ANNA") << QStringLiteral("anna")
+        << 0;
+    QTest::newRow("long text, kelvin sign late")
+        << QStringLiteral(u"ein langer Satz, und dann \u212Aate am Ende") << QStringLiteral("KATE") << 0;
+    QTest::newRow("long text, only look-alikes of the first")
+        << QStringLiteral("@@@@@@@@@@@@@@@@@@@@`") << QStringLiteral("`") << 0;
+    QTest::newRow("long text, absent")
+        << QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789") << QStringLiteral("anna") << 3;
     QTest::newRow("empty term") << QStringLiteral("abc") << QString() << 1;
     QTest::newRow("offset past the end") << QStringLiteral("abc") << QStringLiteral("a") << 5;
 }

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -149,8 +152,22 @@ static void appendTextLine(QByteArray& to, QStringView text) {
     const qsizetype at = to.size();
     to.resize(at + text.size() + 2);
     char* out = to.data() + at;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const char16_t* in = text.utf16();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Sixteen characters at a time while all are ASCII.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+        const __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char16_t c = in[i];
         if (c >= 0x80) {
             to.truncate(at + i);
             to += text.sliced(i).toUtf8();
