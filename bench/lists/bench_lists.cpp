@@ -7,12 +7,17 @@
 //                        lines pushed one at a time through the server's admin port (online
 //                        friends sorted first). Each change is painted before the next.
 //   bench_lists models   the channel and friends models alone in plain list views.
+//   bench_lists statuslog  the status log window alone: lines written one per event-loop pass
+//                        into an empty log and into a full one (at its line limit), each painted.
 // Prints the client process's CPU seconds per phase, the mean and slowest single change (wall,
-// until painted) and the peak RSS of the process.
+// until painted) and the peak RSS of the process. Under callgrind (--instr-atstart=no) only the
+// friends' changes (windows) and the two phases of statuslog are instrumented, so instruction
+// counts can be compared on a loaded machine.
 #include "common/frameloginsession.h"
 
 #include "app/norvoprofile.h"
 #include "engine/norvoengine.h"
+#include "ui/dialog/statuslog.h"
 #include "ui/lists/channellistmodel.h"
 #include "ui/lists/friendslistmodel.h"
 #include "ui/lists/frmchannels.h"
@@ -36,6 +41,13 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 namespace {
 
@@ -244,6 +256,7 @@ int runWindows() {
     QRandomGenerator rng(7);
     Timing changes;
     cpu = cpuSeconds();
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < kFriendChanges; ++i) {
         const int who = int(rng.bounded(kFriends));
         online[who] = !online[who];
@@ -257,6 +270,7 @@ int runWindows() {
         });
         changes.add(ms);
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     const double friendsCpu = cpuSeconds() - cpu;
     int listedOnline = 0;
     for (const FriendsListModel::Row& r : friends.friends().rows())
@@ -390,6 +404,57 @@ int runModels() {
     return 0;
 }
 
+// One line a pass, as friends coming and going write them: the flush (the log's own edit) timed
+// alone, then the paint.
+struct LineCost {
+    Timing flush, total;
+    double cpu = 0;
+};
+
+LineCost writeLines(frmStatus& log, int lines, int first) {
+    LineCost cost;
+    const double cpu0 = cpuSeconds();
+    for (int i = 0; i < lines; ++i) {
+        QElapsedTimer t;
+        t.start();
+        log.StatusMsg(
+            QStringLiteral("Friend freund%1 is online @ 17:03:28").arg(first + i, 4, 10, QLatin1Char('0')),
+            true, false);
+        QElapsedTimer f;
+        f.start();
+        log.flush();
+        cost.flush.add(double(f.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents();
+        cost.total.add(double(t.nsecsElapsed()) / 1e6);
+    }
+    cost.cpu = cpuSeconds() - cpu0;
+    return cost;
+}
+
+int runStatusLog() {
+    frmStatus log(nullptr);
+    if (!QTest::qWaitForWindowExposed(&log))
+        return fail(QStringLiteral("the status log was not shown"));
+    constexpr int kLines = 2000;
+    CALLGRIND_START_INSTRUMENTATION;
+    const LineCost empty = writeLines(log, frmStatus::MaxLines, 0);
+    CALLGRIND_DUMP_STATS_AT("filling");
+    if (log.lineCount() != frmStatus::MaxLines)
+        return fail(QStringLiteral("the log did not fill"));
+    const LineCost full = writeLines(log, kLines, frmStatus::MaxLines);
+    CALLGRIND_DUMP_STATS_AT("at_limit");
+    CALLGRIND_STOP_INSTRUMENTATION;
+    if (log.lineCount() != frmStatus::MaxLines)
+        return fail(QStringLiteral("the log did not keep its limit"));
+    for (const auto& [name, c] : {std::pair{"filling", &empty}, std::pair{"at_limit", &full}})
+        std::printf("statuslog %s lines=%d cpu_ms_per_line=%.3f flush_mean_ms=%.3f flush_max_ms=%.2f "
+                    "with_paint_mean_ms=%.3f\n",
+                    name, c->flush.count, 1000.0 * c->cpu / c->flush.count, c->flush.total / c->flush.count,
+                    c->flush.worst, c->total.total / c->total.count);
+    std::printf("peak_rss_mb=%.1f\n", peakRssKb() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -400,6 +465,8 @@ int main(int argc, char** argv) {
         return runModels();
     if (scenario == QLatin1String("windows"))
         return runWindows();
-    std::fprintf(stderr, "usage: bench_lists [windows|models]\n");
+    if (scenario == QLatin1String("statuslog"))
+        return runStatusLog();
+    std::fprintf(stderr, "usage: bench_lists [windows|models|statuslog]\n");
     return 2;
 }

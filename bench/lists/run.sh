@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the list benchmark offscreen: the channel list and friends windows in the frame
 # against norvo-localserver (20 000 channels under 100 filter changes, 2 000 friends under 10 000
-# online/offline changes), then the same models alone in plain list views.
+# online/offline changes), then the same models alone in plain list views, then the status log
+# alone (a line per pass into an empty and into a full log).
 # Usage: bench/lists/run.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,3 +13,5 @@ echo "== windows"
 "$build/bench/bench_lists" windows
 echo "== models"
 "$build/bench/bench_lists" models
+echo "== status log"
+"$build/bench/bench_lists" statuslog

@@ -647,7 +647,7 @@ void TstFrmDia::statusLogMenuAndItsEnd() {
     QPointer<frmStatus> log = new frmStatus(nullptr);
     log->StatusMsg("erste Zeile", true, false);
     QVERIFY(QTest::qWaitForWindowExposed(log));
-    auto* view = log->findChild<QTextEdit*>("rtfStatus");
+    auto* view = log->findChild<QPlainTextEdit*>("rtfStatus");
     QVERIFY(view);
     auto whenMenuUp = [this](std::function<void(QMenu*)> act) {
         auto* poll = new QTimer(this);

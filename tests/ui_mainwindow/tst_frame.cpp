@@ -23,11 +23,9 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <QWheelEvent>
@@ -296,15 +294,11 @@ void TestFrame::statusLogKeepsNewest256Lines() {
     frmStatus* s = frmStatus::instance();
     QVERIFY(s);
     s->Clear();
-    // Lines of one event-loop turn are written in one or two edits, not one relayout of the
-    // whole log each (a server sending thousands of unknown lines would keep the client busy).
-    const auto* view = s->findChild<QTextEdit*>(QStringLiteral("rtfStatus"));
-    QVERIFY(view);
-    QSignalSpy edits(view->document(), &QTextDocument::contentsChanged);
+    // One event-loop turn with more lines than the log keeps (tst_statuslog checks that the
+    // dropped ones are never written).
     for (int i = 1; i <= 300; ++i)
         s->StatusMsg(u"line " + QString::number(i), true, false);
     QCOMPARE(s->lineCount(), frmStatus::MaxLines);
-    QVERIFY2(edits.count() <= 2, qPrintable(QString::number(edits.count())));
     QVERIFY(s->text().startsWith(QStringLiteral("line 45\n")));
     s->StatusMsg(QStringLiteral("no break "), false, false);
     s->StatusMsg(QStringLiteral("continued"), true, true);

@@ -4,10 +4,10 @@
 #include "app/norvoprofile.h"
 #include "support/norvoerror.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -24,6 +24,12 @@ void fill(QWidget* window, QWidget* content) {
     layout->addWidget(content);
 }
 
+QTextCharFormat weight(bool bold) {
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    return format;
+}
+
 NorvoProfile* currentProfile(MainFrame* frame) {
     if (!frame)
         return nullptr;
@@ -37,11 +43,11 @@ NorvoProfile* currentProfile(MainFrame* frame) {
 
 frmStatus::frmStatus(MainFrame* frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
     setWindowTitle(Title());
-    rtfStatus = new QTextEdit(this);
+    rtfStatus = new QPlainTextEdit(this);
     rtfStatus->setObjectName(QStringLiteral("rtfStatus"));
     rtfStatus->setReadOnly(true);
     rtfStatus->setUndoRedoEnabled(false);
-    rtfStatus->setAcceptRichText(false);
+    rtfStatus->setMaximumBlockCount(MaxLines);
     rtfStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette pal = rtfStatus->palette();
     pal.setColor(QPalette::Base, Qt::black);
@@ -71,16 +77,14 @@ frmStatus::~frmStatus() {
 
 int frmStatus::lineCount() {
     flush();
-    return shownLines();
+    return m_hasLines ? rtfStatus->document()->blockCount() : 0;
 }
 
-int frmStatus::shownLines() const {
-    // The document always ends in an empty block after the last line break.
-    const QTextDocument* doc = rtfStatus->document();
-    int n = doc->blockCount();
-    if (doc->lastBlock().text().isEmpty())
-        --n;
-    return n;
+QString frmStatus::text() {
+    flush();
+    if (!m_hasLines)
+        return QString();
+    return rtfStatus->toPlainText() + (m_pending.lineOpen() ? QString() : QStringLiteral("\n"));
 }
 
 void frmStatus::StatusMsg(const QString& rstrText, bool bNewline, bool bBold) {
@@ -88,16 +92,7 @@ void frmStatus::StatusMsg(const QString& rstrText, bool bNewline, bool bBold) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (bNewline)
         text += u'\n';
-    m_pendingBreaks += text.count(u'\n');
-    if (!m_pending.isEmpty() && m_pending.last().bold == bBold)
-        m_pending.last().text += text;
-    else
-        m_pending.append({text, bBold});
-    // Never more waiting than the log shows.
-    if (m_pendingBreaks > MaxLines) {
-        flush();
-        return;
-    }
+    m_pending.append(text, bBold);
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &frmStatus::flush, Qt::QueuedConnection);
@@ -108,34 +103,61 @@ void frmStatus::flush() {
     m_flushQueued = false;
     if (m_pending.isEmpty())
         return;
-    rtfStatus->setUpdatesEnabled(false);
-    QTextCursor cursor(rtfStatus->document());
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    for (const Pending& p : std::as_const(m_pending)) {
-        QTextCharFormat format;
-        format.setFontWeight(p.bold ? QFont::Bold : QFont::Normal);
-        cursor.insertText(p.text, format);
+    bool replacesShown = false;
+    const QList<StatusLogQueue::Piece> pieces = m_pending.take(replacesShown);
+    if (replacesShown) {
+        rtfStatus->clear();
+        m_hasLines = false;
     }
-    m_pending.clear();
-    m_pendingBreaks = 0;
-    // Drop the oldest lines beyond the limit, each with its line break, in one removal.
-    if (const int excess = shownLines() - MaxLines; excess > 0) {
-        QTextCursor first(rtfStatus->document()->firstBlock());
-        first.setPosition(rtfStatus->document()->findBlockByNumber(excess).position(),
-                          QTextCursor::KeepAnchor);
-        first.removeSelectedText();
+    // Whatever the user selected goes: the caret is at the end, where the newest text is.
+    if (!rtfStatus->textCursor().atEnd() || rtfStatus->textCursor().hasSelection())
+        rtfStatus->moveCursor(QTextCursor::End);
+    const auto newLines =
+        std::count_if(pieces.cbegin(), pieces.cend(), [](const auto& p) { return p.newLine; });
+    if (newLines > 1) {
+        writeLines(pieces);
+    } else {
+        for (const StatusLogQueue::Piece& piece : pieces)
+            writePiece(piece);
     }
-    cursor.endEditBlock();
-    rtfStatus->moveCursor(QTextCursor::End);
+    if (!rtfStatus->textCursor().atEnd())
+        rtfStatus->moveCursor(QTextCursor::End);
     rtfStatus->ensureCursorVisible();
-    rtfStatus->setUpdatesEnabled(true);
+}
+
+void frmStatus::writePiece(const StatusLogQueue::Piece& piece) {
+    // The view's own append of a line drops the oldest one at the limit and scrolls the view
+    // without laying out or repainting the lines kept. It takes an empty document for one
+    // without lines, so a first line that is empty needs the plain way.
+    if (!piece.newLine || (m_hasLines && rtfStatus->document()->isEmpty())) {
+        writeLines({piece});
+        return;
+    }
+    rtfStatus->setCurrentCharFormat(weight(piece.bold));
+    rtfStatus->appendPlainText(piece.text);
+    m_hasLines = true;
+}
+
+void frmStatus::writeLines(const QList<StatusLogQueue::Piece>& pieces) {
+    QTextCursor end(rtfStatus->document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    for (const StatusLogQueue::Piece& piece : pieces) {
+        const QTextCharFormat format = weight(piece.bold);
+        if (piece.newLine && m_hasLines)
+            end.insertBlock(QTextBlockFormat(), format);
+        end.insertText(piece.text, format);
+        m_hasLines = m_hasLines || piece.newLine;
+    }
+    // The document's block limit then drops the oldest lines in an edit of its own, so the
+    // view lays out only the new lines and what it shows.
+    end.endEditBlock();
 }
 
 void frmStatus::Clear() {
     m_pending.clear();
-    m_pendingBreaks = 0;
     rtfStatus->clear();
+    m_hasLines = false;
 }
 
 void frmStatus::showPopup(const QPoint& pos) {
@@ -150,7 +172,7 @@ void frmStatus::showPopup(const QPoint& pos) {
         clear->setIcon(m_frame->App().Icon(14));
     }
     copy->setEnabled(rtfStatus->textCursor().hasSelection());
-    connect(copy, &QAction::triggered, rtfStatus, &QTextEdit::copy);
+    connect(copy, &QAction::triggered, rtfStatus, &QPlainTextEdit::copy);
     connect(clear, &QAction::triggered, this, &frmStatus::Clear);
     menu->popup(rtfStatus->viewport()->mapToGlobal(pos));
 }

@@ -1,18 +1,20 @@
 #pragma once
 
+#include "ui/dialog/statuslogqueue.h"
 #include "ui/mainwindow/childwindows.h"
 
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QWidget>
 
 class QMenu;
 
 // The running log of the client ("I status"): connection events, notices and errors, the
 // newest 256 lines. Closing it only hides it; the frame brings it back through its tab.
-// Texts are collected and written in one edit per event-loop pass: every edit of the log lays
-// it out again, so a server that sends thousands of unknown lines a second would otherwise
-// keep the client busy with its log.
+// Texts are collected and written once per event-loop pass, without the lines that the limit
+// would drop at once (a server that sends thousands of unknown lines a second would otherwise
+// keep the client busy with its log). The view is a plain-text one, which lays out only the
+// lines it shows: a line written into a full log costs what one written into an empty log
+// costs. The document holds one block per line and no empty block after the last line break.
 class frmStatus : public QWidget, public ChildWindow {
     Q_OBJECT
 public:
@@ -29,10 +31,8 @@ public:
     void Clear();
     // Writes the texts collected since the last pass.
     void flush();
-    QString text() {
-        flush();
-        return rtfStatus->toPlainText();
-    }
+    // What the log shows, lines ended by "\n" (the last one unless it is still open).
+    QString text();
     int lineCount();
 
     QString Tag() const override { return QStringLiteral("I status"); }
@@ -48,18 +48,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    struct Pending {
-        QString text;
-        bool bold = false;
-    };
-
     void showPopup(const QPoint& pos);
-    int shownLines() const;
+    // One line or more of the last one (the usual case: one status line a pass).
+    void writePiece(const StatusLogQueue::Piece& piece);
+    // Any number of lines in one edit.
+    void writeLines(const QList<StatusLogQueue::Piece>& pieces);
 
     MainFrame* m_frame;
-    QTextEdit* rtfStatus;
-    QList<Pending> m_pending;
-    qsizetype m_pendingBreaks = 0;
+    QPlainTextEdit* rtfStatus;
+    StatusLogQueue m_pending{MaxLines};
+    bool m_hasLines = false; // an empty document may hold one empty line
     bool m_flushQueued = false;
     bool m_unloading = false;
     static inline frmStatus* s_instance = nullptr;
