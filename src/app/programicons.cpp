@@ -1,6 +1,9 @@
 #include "app/programicons.h"
 
+#include "app/drawingiconengine.h"
+
 #include <algorithm>
+#include <utility>
 
 static void initIconResources() {
     Q_INIT_RESOURCE(icons);
@@ -104,11 +107,10 @@ QIcon ProgramIcons::bundled(int eIcon) {
     if (eIcon < 1 || eIcon > Count)
         return QIcon();
     ensureResources();
-    QIcon icon;
-    // With the size given, QIcon notes the file and reads it only when that size is painted.
+    QList<DrawingIconEngine::Drawing> drawings;
     for (int size : Sizes)
-        icon.addFile(bundledPath(eIcon, size), QSize(size, size));
-    return icon;
+        drawings.append({size, bundledPath(eIcon, size), QPixmap()});
+    return QIcon(new DrawingIconEngine(std::move(drawings)));
 }
 
 QIcon ProgramIcons::icon(int eIcon) const {

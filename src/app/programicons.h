@@ -9,7 +9,7 @@
 // an icon of the same meaning (a freedesktop icon name), that one is shown, so that the program
 // looks like the rest of the desktop under KDE or GNOME; the program's own drawings stand in
 // where the theme has none and where no theme is installed. An icon is made when first asked
-// for, and its images are read only when it is painted.
+// for, and each of its images is read only when that size is painted.
 class ProgramIcons {
 public:
     static constexpr int Count = 87;

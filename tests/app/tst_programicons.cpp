@@ -1,12 +1,14 @@
 // The program's icons: every number has its own drawing at every rendered size, the desktop's
 // theme is asked first where a name fits, the own drawing stands in where the theme has nothing
-// or no theme is installed, and images are sharp at the screen's density (the suite also runs
-// at a scale factor of 2).
+// or no theme is installed, images are sharp at the screen's density (the suite also runs at a
+// scale factor of 2), and a drawing is decoded only when its size is first painted.
+#include "app/drawingiconengine.h"
 #include "app/programicons.h"
 #include "common/fixtureicontheme.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QSet>
 #include <QtTest>
 
@@ -40,6 +42,8 @@ private slots:
     void themeFirstOwnDrawingElse();
     void withoutThemeAllOwnDrawings();
     void sharpAtTheScreensDensity();
+    void decodedOnlyWhenPaintedAndOnlyThatSize();
+    void sizesBetweenDrawingsAndDisabledLook();
     void operatorBullets();
 };
 
@@ -109,6 +113,64 @@ void TstProgramIcons::sharpAtTheScreensDensity() {
         QCOMPARE(shown.size(), QSize(pixels, pixels));
         QVERIFY(shown.toImage().convertToFormat(QImage::Format_ARGB32) == ownDrawing(n, pixels));
     }
+}
+
+void TstProgramIcons::decodedOnlyWhenPaintedAndOnlyThatSize() {
+    const qreal ratio = qApp->devicePixelRatio();
+    const int before = DrawingIconEngine::decodedDrawings();
+    {
+        const ProgramIcons icons;
+        const QIcon icon = icons.icon(4);
+        // What layouts ask of an icon is known without reading a file.
+        QCOMPARE(icon.availableSizes().size(), int(std::size(ProgramIcons::Sizes)));
+        QCOMPARE(icon.actualSize(QSize(20, 20)), QSize(20, 20));
+        QCOMPARE(icon.actualSize(QSize(100, 100)), QSize(64, 64));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(DrawingIconEngine::decodedDrawings(), before);
+
+        // Painted at 16: the one drawing for that many pixels, however often and in any mode.
+        QImage canvas(QSize(16, 16) * ratio, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(ratio);
+        canvas.fill(Qt::transparent);
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
+            QPainter painter(&canvas);
+            icon.paint(&painter, QRect(0, 0, 16, 16), Qt::AlignCenter, mode);
+        }
+        QCOMPARE(DrawingIconEngine::decodedDrawings(), before + 1);
+        icon.pixmap(QSize(16, 16));
+        QCOMPARE(DrawingIconEngine::decodedDrawings(), before + 1);
+        // Another icon not painted still holds nothing.
+        icons.icon(66);
+        QCOMPARE(DrawingIconEngine::decodedDrawings(), before + 1);
+        icon.pixmap(QSize(64, 64), 1.0);
+        QCOMPARE(DrawingIconEngine::decodedDrawings(), before + 2);
+    }
+    QCOMPARE(DrawingIconEngine::decodedDrawings(), before); // freed with the icons
+}
+
+void TstProgramIcons::sizesBetweenDrawingsAndDisabledLook() {
+    const QIcon icon = ProgramIcons::bundled(33);
+    // Between two drawings: the larger one scaled down; beyond the largest: the largest.
+    const QPixmap between = icon.pixmap(QSize(20, 20), 1.0);
+    QCOMPARE(between.size(), QSize(20, 20));
+    QVERIFY(between.toImage().convertToFormat(QImage::Format_ARGB32) ==
+            QPixmap::fromImage(ownDrawing(33, 24))
+                .scaled(20, 20, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(icon.pixmap(QSize(100, 100), 1.0).size(), QSize(64, 64));
+    QCOMPARE(icon.pixmap(QSize(20, 20), 1.0).cacheKey(), between.cacheKey()); // scaled once
+
+    // Disabled: the look a plain icon of the same image gets (greyed where a style is, as the
+    // frame's test shows).
+    const QImage normal = ownDrawing(33, 16);
+    const QImage plainDisabled = QIcon(QPixmap::fromImage(normal))
+                                     .pixmap(QSize(16, 16), 1.0, QIcon::Disabled)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+    const QImage disabled =
+        icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(disabled == plainDisabled);
 }
 
 void TstProgramIcons::operatorBullets() {

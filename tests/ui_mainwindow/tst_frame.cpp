@@ -3,6 +3,7 @@
 // runs on a fake platform; the windows of other libraries are doubles.
 #include "fakewindows.h"
 
+#include "app/drawingiconengine.h"
 #include "app/norvoprofile.h"
 #include "app/programicons.h"
 #include "common/fixtureicontheme.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -110,6 +112,7 @@ private slots:
     void routerOpensRealSubWindows();
     void childIconsAfterClosesAndRepeats();
     void iconsFromTheThemeGreyWhenDisabled();
+    void menuIconsDecodedWhenTheMenuIsShown();
     void disconnectKeepsDialogsLoginClosesThem();
     void loginWindowFromToolbar();
     void traceNet();
@@ -532,6 +535,31 @@ void TestFrame::iconsFromTheThemeGreyWhenDisabled() {
         }
         QVERIFY2(inked > 0, key);
     }
+}
+
+// A menu's icons are read when the menu is first shown, each at the one size painted; the frame
+// at start-up holds none of them.
+void TestFrame::menuIconsDecodedWhenTheMenuIsShown() {
+    FrameFixture f;
+    f.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+    QCoreApplication::processEvents();
+    auto* menu = f.frame.findChild<QMenu*>(QStringLiteral("win"));
+    QVERIFY(menu);
+    int ownIcons = 0;
+    for (QAction* a : menu->actions())
+        ownIcons += a->icon().isNull() ? 0 : 1;
+    QCOMPARE(ownIcons, 4); // none of them on the toolbar
+    const int atStart = DrawingIconEngine::decodedDrawings();
+    menu->popup(f.frame.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTRY_COMPARE(DrawingIconEngine::decodedDrawings(), atStart + ownIcons);
+    menu->hide();
+    menu->popup(f.frame.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QCoreApplication::processEvents();
+    QCOMPARE(DrawingIconEngine::decodedDrawings(), atStart + ownIcons);
+    menu->hide();
 }
 
 void TestFrame::disconnectKeepsDialogsLoginClosesThem() {
