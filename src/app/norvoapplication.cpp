@@ -42,9 +42,14 @@ std::optional<float> toWhole(const std::optional<QString>& text) {
         return std::nullopt;
     bool ok = false;
     const double number = text->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number) || std::fabs(number) > 2147483647.0)
+    if (!ok || !std::isfinite(number))
         return std::nullopt;
-    return float(std::nearbyint(number));
+    // The range is checked on the value as kept: a float rounds 2147483647 up to 2^31, which the
+    // next start would refuse, so the placement would change with every save.
+    const float whole = float(std::nearbyint(number));
+    if (whole < -2147483648.0f || whole >= 2147483648.0f)
+        return std::nullopt;
+    return whole;
 }
 
 QString numberText(float value) {

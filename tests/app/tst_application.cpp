@@ -47,6 +47,8 @@ private slots:
     void globalFileLayout();
     void shortIdentifierIsReplaced();
     void globalEntriesOnTheirOwn();
+    void placementLimits_data();
+    void placementLimits();
     void profilesInNameOrder();
     void currentProfile();
     void addProfile();
@@ -263,6 +265,35 @@ void TstApplication::globalEntriesOnTheirOwn() {
     QVERIFY(!app->ShowTips);
     QCOMPARE(app->Tip(app->TipCount()), QString());
     QCOMPARE(app->Tip(-1), QString());
+}
+
+// A placement at the edge of the 32-bit range: what one start keeps, the next start reads back
+// (a float keeps 2147483647 as 2^31, which is outside the range).
+void TstApplication::placementLimits_data() {
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<float>("kept"); // the default is 0
+    QTest::newRow("largest float below 2^31") << QByteArray("2147483520") << 2147483520.0f;
+    QTest::newRow("2^31 - 1 rounds to 2^31") << QByteArray("2147483647") << 0.0f;
+    QTest::newRow("lowest") << QByteArray("-2147483648") << -2147483648.0f;
+    QTest::newRow("below the lowest") << QByteArray("-2147483904") << 0.0f;
+}
+
+void TstApplication::placementLimits() {
+    QFETCH(QByteArray, left);
+    QFETCH(float, kept);
+    writeFile(m_path + "global.xml",
+              Decl + "<global ID=\"x\">\r\n  <window ID=\"main\" left=\"" + left + "\"/>\r\n</global>\r\n");
+    auto app = makeApp();
+    app->Initialize();
+    QCOMPARE(app->FMLeft, kept);
+    app->Save();
+    const QByteArray saved = readAll(m_path + "global.xml");
+    app.reset();
+    auto again = makeApp();
+    again->Initialize();
+    QCOMPARE(again->FMLeft, kept);
+    again->Save();
+    QCOMPARE(readAll(m_path + "global.xml"), saved);
 }
 
 void TstApplication::profilesInNameOrder() {
