@@ -43,7 +43,9 @@ endfunction()
 function(norvo_add_qtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE norvo_common_cfg Qt6::Test ${ARG_LIBS})
+  # Tests play servers and peers with Qt's own sockets (the programs reach Qt Network only
+  # through their network module).
+  target_link_libraries(${name} PRIVATE norvo_common_cfg Qt6::Test Qt6::Network ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE

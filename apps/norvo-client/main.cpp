@@ -13,6 +13,7 @@
 #include "ui/settings/frmoptions.h"
 
 #include "app/norvoapplication.h"
+#include "platform/modules.h"
 #include "support/commandline.h"
 #include "support/deployment.h"
 
@@ -137,10 +138,14 @@ QString ClientPaths(const QString& dataDir) {
     const NorvoApplication app(dataDir);
     const QString deployment = Deployment::fileIn(QCoreApplication::applicationDirPath());
     const QString themes = app.ShippedThemesFolder();
+    const auto found = [](const QString& path) {
+        return path.isEmpty() ? QStringLiteral("none found") : path;
+    };
     return QStringLiteral("data folder: ") + app.Path() + QStringLiteral("\ndeployment settings: ") +
            (deployment.isEmpty() ? QStringLiteral("built-in defaults") : deployment) +
-           QStringLiteral("\nsound themes: ") +
-           (QFileInfo(themes).isDir() ? themes : QStringLiteral("none found")) + u'\n';
+           QStringLiteral("\nsound themes: ") + found(QFileInfo(themes).isDir() ? themes : QString()) +
+           QStringLiteral("\nnetwork module: ") + found(ModuleFile(QStringLiteral("norvo-net"))) +
+           QStringLiteral("\nsound module: ") + found(ModuleFile(QStringLiteral("norvo-sound"))) + u'\n';
 }
 
 } // namespace

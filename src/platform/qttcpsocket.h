@@ -1,15 +1,13 @@
 #pragma once
 
+#include "platform/netmodule.h"
 #include "platform/tcpsocket.h"
 
-#include <QAbstractSocket>
-#include <QPointer>
-
-class QTcpSocket;
-
-// TcpSocket over QTcpSocket. Every connection gets its own QTcpSocket; a closed one is left to
-// flush its output and delete itself, so late signals of an old connection never reach us.
-class QtTcpSocket : public TcpSocket {
+// TcpSocket over Qt's sockets, which live in the network module: the module is loaded at the
+// first connection, and each connection gets its own QTcpSocket there. A closed connection is
+// left to flush its output and delete itself, so late signals of an old connection never reach
+// us.
+class QtTcpSocket : public TcpSocket, private NetConnection::Listener {
     Q_OBJECT
 public:
     explicit QtTcpSocket(QObject* parent = nullptr);
@@ -25,26 +23,12 @@ public:
     // How long a closed connection may take to hand its last bytes to the peer (default 10 s).
     static void setLingerLimit(int ms) { s_lingerMs = ms; }
 
-    // The Winsock number and text for a Qt socket error.
-    static int winsockError(QAbstractSocket::SocketError error);
-    static QString winsockText(int number);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void watchReadNotifier();
-    void probeReset();
-    void onReadyRead();
-    void onDisconnected();
-    void onError(QAbstractSocket::SocketError error);
-    void detach();
+    void netConnected() override;
+    void netDataArrival(qint64 bytesTotal) override;
+    void netClosed() override;
+    void netError(int number, const QString& description) override;
 
-    QPointer<QTcpSocket> m_socket;
-    bool m_failed = false;
-    bool m_peerClosed = false;
-    bool m_readInHandler = false; // the owner read during its last data-arrival handler
-    bool m_recheckQueued = false; // a look at bytes left after a handler is pending
-    bool m_reset = false;         // the peer reset the connection (seen before Qt read it as a close)
+    NetConnection* m_connection = nullptr; // a child, made at the first connection
     static inline int s_lingerMs = 10000;
 };

@@ -75,6 +75,36 @@ public:
     // The local address of the connection ("" when not connected).
     virtual QString localAddress() const = 0;
 
+    // The text for a Winsock number.
+    static QString winsockText(int number) {
+        switch (number) {
+        case 10013:
+            return QStringLiteral("Permission denied");
+        case 10045:
+            return QStringLiteral("Operation not supported");
+        case 10048:
+            return QStringLiteral("Address in use");
+        case 10049:
+            return QStringLiteral("Address not available");
+        case ErrConnectionAborted:
+            return QStringLiteral("Connection closed by peer");
+        case ErrConnectionReset:
+            return QStringLiteral("Connection reset by peer");
+        case 10055:
+            return QStringLiteral("No buffer space available");
+        case ErrNotConnected:
+            return QStringLiteral("Socket is not connected");
+        case ErrTimedOut:
+            return QStringLiteral("Connection timed out");
+        case ErrConnectionRefused:
+            return QStringLiteral("Connection refused");
+        case ErrHostNotFound:
+            return QStringLiteral("Host not found");
+        default:
+            return QStringLiteral("Network is down");
+        }
+    }
+
 signals:
     void connected();
     void dataArrival(qint64 bytesTotal);

@@ -1,4 +1,5 @@
-// The Qt socket component against a real server on loopback.
+// The Qt socket component (and the network module under it) against a real server on loopback.
+#include "platform/net/qtnetconnection.h"
 #include "platform/qttcpsocket.h"
 #include "support/norvoerror.h"
 
@@ -376,12 +377,12 @@ void TestQtTcpSocket::deletedByItsOwnerWhileReadingTheLastBytes() {
 }
 
 void TestQtTcpSocket::winsockNumbers() {
-    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::ConnectionRefusedError), 10061);
-    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::HostNotFoundError), 11001);
-    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::SocketTimeoutError), 10060);
-    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::RemoteHostClosedError), 10053);
+    QCOMPARE(QtNetConnection::winsockError(QAbstractSocket::ConnectionRefusedError), 10061);
+    QCOMPARE(QtNetConnection::winsockError(QAbstractSocket::HostNotFoundError), 11001);
+    QCOMPARE(QtNetConnection::winsockError(QAbstractSocket::SocketTimeoutError), 10060);
+    QCOMPARE(QtNetConnection::winsockError(QAbstractSocket::RemoteHostClosedError), 10053);
     QCOMPARE(QtTcpSocket::winsockText(10053), QStringLiteral("Connection closed by peer"));
-    QCOMPARE(QtTcpSocket::winsockError(QAbstractSocket::UnknownSocketError), 10050);
+    QCOMPARE(QtNetConnection::winsockError(QAbstractSocket::UnknownSocketError), 10050);
 }
 
 QTEST_GUILESS_MAIN(TestQtTcpSocket)

@@ -40,7 +40,7 @@ inline void checkFilesInPlace(const QDir& prefix) {
         u"\\.desktop|share/metainfo/" + QRegularExpression::escape(id) +
         u"\\.metainfo\\.xml|share/icons/hicolor/([0-9]+x[0-9]+/apps/norvo-client\\.png|scalable/apps/"
         u"norvo-client\\.svg)|share/norvo-client/deployment\\.ini|share/norvo-client/themes/default/"
-        u"[a-z]+\\.wav|lib(/[a-z0-9_-]+)?/norvo-client/norvo-sound\\.so)$");
+        u"[a-z]+\\.wav|lib(/[a-z0-9_-]+)?/norvo-client/norvo-(net|sound)\\.so)$");
     QStringList found;
     QDirIterator it(prefix.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -48,9 +48,12 @@ inline void checkFilesInPlace(const QDir& prefix) {
         QVERIFY2(allowed.match(relative).hasMatch(), qPrintable(u"unexpected file " + relative));
         found << relative;
     }
-    // The sound player, which the client loads at its first sound.
-    QVERIFY2(!found.filter(QRegularExpression(QStringLiteral("/norvo-client/norvo-sound\\.so$"))).isEmpty(),
-             qPrintable(found.join(u'\n')));
+    // The network module and the sound player, which the programs load at their first
+    // connection and sound.
+    for (const char* module : {"norvo-net", "norvo-sound"})
+        QVERIFY2(!found.filter(QRegularExpression(u"/norvo-client/" + QLatin1String(module) + u"\\.so$"))
+                      .isEmpty(),
+                 qPrintable(found.join(u'\n')));
     for (const char* program : {"norvo-client", "norvo-cli", "norvo-localserver"}) {
         const QFileInfo info(prefix.filePath(QStringLiteral("bin/") + QLatin1String(program)));
         QVERIFY2(info.isFile() && info.isExecutable(), program);
@@ -113,6 +116,19 @@ inline void checkProgramsRunInstalled(const QDir& prefix) {
     const QByteArray deployment = "\ndeployment settings: " + share.toUtf8() + "/deployment.ini\n";
     const QByteArray sounds = "\nsound themes: " + share.toUtf8() + "/themes\n";
     QVERIFY2(run.out.contains(deployment) && run.out.contains(sounds), run.describe());
+    for (const char* module : {"network", "sound"}) {
+        const QByteArray line = "\n" + QByteArray(module) + " module: ";
+        QVERIFY2(run.out.contains(QByteArray(line + prefix.absolutePath().toUtf8())), run.describe());
+    }
+    // Started, the client maps neither Qt Network nor Qt Multimedia: the modules bring them
+    // at the first connection and sound.
+    QProcessEnvironment tracing = env;
+    tracing.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    run = runProgram(prefix.filePath(QStringLiteral("bin/norvo-client")), {}, tracing);
+    QVERIFY2(run.exitCode == 0 && run.out.contains("libQt6Widgets"), run.describe());
+    for (const char* library : {"libQt6Network", "libQt6Multimedia", "libgssapi", "libproxy"})
+        QVERIFY2(!run.out.contains(library),
+                 qPrintable(QString::fromLatin1(library) + u'\n' + run.describe()));
     // The scripted client shares the application object: its first start copies the shipped
     // sounds into the data folder, from where every sound is played.
     run = runProgram(prefix.filePath(QStringLiteral("bin/norvo-cli")), {"--data-dir", data.path()}, env);

@@ -2,6 +2,7 @@
 
 #include "app/norvoprofile.h"
 #include "http/httpuseragent.h"
+#include "platform/netmodule.h"
 #include "platform/platform.h"
 #include "platform/taggedtimer.h"
 #include "support/deployment.h"
@@ -24,7 +25,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -685,16 +685,18 @@ void frmMain::MsgBoxCallback(int, int) {
 
 void frmMain::TraceNet(const QString& rstrIP) {
     const QString ip = rstrIP;
-    QHostInfo::lookupHost(ip, this, [this, ip](const QHostInfo& info) {
-        // An address without a name comes back as itself with no error: that is a failure too.
-        const QString host = info.hostName();
-        if (info.error() == QHostInfo::NoError && !host.isEmpty() && host != ip) {
+    QString why;
+    NetModule* net = LoadNetModule(&why);
+    if (!net) {
+        m_router->TraceResult(false, ip, QString(), QStringLiteral("No network module:") + why);
+        return;
+    }
+    net->lookUpHostName(ip, this, [this, ip](const QString& host, const QString& error) {
+        if (!host.isEmpty())
             m_router->TraceResult(true, ip, host, QString());
-        } else {
-            const QString desc =
-                info.error() == QHostInfo::NoError ? QStringLiteral("Host not found") : info.errorString();
-            m_router->TraceResult(false, ip, QString(), desc);
-        }
+        else
+            m_router->TraceResult(false, ip, QString(),
+                                  error.isEmpty() ? QStringLiteral("Host not found") : error);
     });
 }
 

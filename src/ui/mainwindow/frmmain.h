@@ -20,7 +20,6 @@ class QToolBar;
 class QToolButton;
 class QMenu;
 class QAction;
-class QHostInfo;
 class FrameStatusBar;
 class TipsPane;
 class TaggedTimer;
