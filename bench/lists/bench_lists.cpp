@@ -5,7 +5,8 @@
 //                        controls (a category chosen, the minimum raised by its arrow, one more
 //                        letter typed into the category box), then 10 000 friends' online/offline
 //                        lines pushed one at a time through the server's admin port (online
-//                        friends sorted first). Each change is painted before the next.
+//                        friends sorted first; BENCH_FRIEND_CHANGES sets another number). Each
+//                        change is painted before the next.
 //   bench_lists models   the channel and friends models alone in plain list views.
 //   bench_lists statuslog  the status log window alone: lines written one per event-loop pass
 //                        into an empty log and into a full one (at its line limit), each painted.
@@ -36,6 +37,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTcpSocket>
@@ -74,32 +76,48 @@ struct Timing {
     }
 };
 
-// Runs one change and lets the view lay out and paint it.
-// Counts the paint events of a list's viewport.
+// Counts the paint events of a list's viewport and the area they paint; `forced` are the paints
+// a change did not make by itself (below).
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QListView& view) { view.viewport()->installEventFilter(this); }
     int paints = 0;
+    int forced = 0;
+    qint64 area = 0; // pixels painted in all
+    qint64 forcedArea = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                area += qint64(r.width()) * r.height();
+        }
         return false;
     }
 };
 
 // Runs one change and lets events run, so the view lays out and paints what changed (once: a
-// change the view did not paint by itself is painted here).
+// change the view did not paint by itself is painted here, the whole viewport).
 template <typename F> double timed(QListView& view, PaintCounter& painted, F change) {
     QElapsedTimer t;
     t.start();
     const int before = painted.paints;
     change();
     QCoreApplication::processEvents();
-    if (painted.paints == before)
+    if (painted.paints == before) {
+        const qint64 area = painted.area;
         view.viewport()->repaint();
+        ++painted.forced;
+        painted.forcedArea += painted.area - area;
+    }
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The share of the viewport the changes themselves painted, on average.
+double ownPaintShare(const PaintCounter& painted, const QListView& view, int changes) {
+    const qint64 viewport = qint64(view.viewport()->width()) * view.viewport()->height();
+    return double(painted.area - painted.forcedArea) / double(viewport) / changes;
 }
 
 QString channelName(QRandomGenerator& rng, int i) {
@@ -123,6 +141,12 @@ public:
 constexpr int kChannels = 20000;
 constexpr int kFriends = 2000;
 constexpr int kFriendChanges = 10000;
+
+// BENCH_FRIEND_CHANGES where set (fewer for a run under callgrind).
+int friendChanges() {
+    const int n = qEnvironmentVariableIntValue("BENCH_FRIEND_CHANGES");
+    return n > 0 ? n : kFriendChanges;
+}
 
 QString friendName(int i) {
     return QStringLiteral("freund%1").arg(i, 4, 10, QLatin1Char('0'));
@@ -257,7 +281,8 @@ int runWindows() {
     Timing changes;
     cpu = cpuSeconds();
     CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < kFriendChanges; ++i) {
+    const int changeCount = friendChanges();
+    for (int i = 0; i < changeCount; ++i) {
         const int who = int(rng.bounded(kFriends));
         online[who] = !online[who];
         const double ms = timed(*friends.odcFriends, friendPaints, [&] {
@@ -275,7 +300,7 @@ int runWindows() {
     int listedOnline = 0;
     for (const FriendsListModel::Row& r : friends.friends().rows())
         listedOnline += r.online ? 1 : 0;
-    if (arrived != kFriendChanges || listedOnline != int(std::count(online.cbegin(), online.cend(), true)))
+    if (arrived != changeCount || listedOnline != int(std::count(online.cbegin(), online.cend(), true)))
         return fail(QStringLiteral("the friends list does not show what arrived"));
 
     std::printf("login: channels=%d friends=%d until both lists shown: wall_ms=%.0f cpu_s=%.2f\n", kChannels,
@@ -288,8 +313,12 @@ int runWindows() {
         filters[1].total / filters[1].count, filters[2].total / filters[2].count);
     std::printf("friend changes=%d paints=%d cpu_s=%.2f mean_ms=%.3f max_ms=%.2f (a line through the admin "
                 "port, the client's handling, the repaint)\n",
-                kFriendChanges, friendPaints.paints, friendsCpu, changes.total / changes.count,
-                changes.worst);
+                changeCount, friendPaints.paints, friendsCpu, changes.total / changes.count, changes.worst);
+    std::printf(
+        "friend changes painted by the list itself: %d of %d, %.1f %% of the list's viewport a change "
+        "on average (the others painted whole by the benchmark)\n",
+        changeCount - friendPaints.forced, changeCount,
+        100.0 * ownPaintShare(friendPaints, *friends.odcFriends, changeCount));
     std::printf("peak_rss_mb=%.1f\n", peakRssKb() / 1024.0);
     session.stop();
     return 0;

@@ -6,6 +6,8 @@
 #include "ui/dialog/statuslogqueue.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -35,6 +37,18 @@ QList<int> laidOut(const QTextDocument* doc) {
 QString line(int i) {
     return QStringLiteral("Friend freund%1 is online @ 12:00:00").arg(i, 4, 10, QLatin1Char('0'));
 }
+
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 // A shown log that holds lines 1 to `lines`, written one per event-loop pass.
 struct FilledLog {
@@ -66,6 +80,7 @@ private slots:
     void fullLogDropsOldestLineForEachNewOne();
     void lineIntoFullLogLaysOutOnlyTheNewLine();
     void floodInOnePassWritesOnlyTheNewestLines();
+    void fullLogShowsWhatAFreshPaintShows();
 };
 
 // The queue with a limit of 3 lines: what one pass writes, whether it replaces all shown, and
@@ -222,6 +237,34 @@ void TstStatusLog::floodInOnePassWritesOnlyTheNewestLines() {
     for (const QList<QVariant>& c : std::as_const(changes))
         added += c.at(2).toInt();
     QVERIFY2(added <= doc->characterCount() + 1, qPrintable(QString::number(added)));
+}
+
+// What the log's window shows after lines written into a full log, each painted only where it
+// changed, is what painting the whole window afresh shows (the view scrolls by copying and its
+// scroll bar skips repaints).
+void TstStatusLog::fullLogShowsWhatAFreshPaintShows() {
+    FilledLog f(frmStatus::MaxLines - 3);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    f.view->clearFocus(); // no blinking caret
+    QCoreApplication::processEvents();
+    PaintCounter bar(f.view->verticalScrollBar());
+    int barPaintsWhenFull = 0;
+    for (int i = 0; i < 8; ++i) {
+        // An open line, continued in bold; then whole lines.
+        f.log.StatusMsg(line(2000 + i), i != 1, i == 2);
+        // The write, the scroll bar's check, the paint: one pass each.
+        const int before = bar.paints;
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        // The log is full after the fourth write; the bar then shows the same every time.
+        if (i >= 4)
+            barPaintsWhenFull += bar.paints - before;
+        const QImage shown = f.log.screen()->grabWindow(f.log.winId()).toImage();
+        const QImage fresh = f.log.grab().toImage();
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), fresh.convertToFormat(QImage::Format_RGB32));
+    }
+    QCOMPARE(f.log.lineCount(), frmStatus::MaxLines);
+    QCOMPARE(barPaintsWhenFull, 0);
 }
 
 QTEST_MAIN(TstStatusLog)

@@ -8,6 +8,8 @@
 #include "ui/lists/listsupport.h"
 #include "ui/lists/userpagemodel.h"
 
+#include <QPersistentModelIndex>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +86,7 @@ private slots:
     void friendsOrder();
     void friendOnOffMovesOneRow_data();
     void friendOnOffMovesOneRow();
+    void friendOnOffPlacesLikeTheRowByRowSearch();
     void friendOnOffUnsortedChangesInPlace();
 
     void userPageRows_data();
@@ -283,13 +286,29 @@ void TstListModels::friendOnOffMovesOneRow() {
     model.rebuild(friends({user(QStringLiteral("erik"), false), user(QStringLiteral("bob"), true), anna,
                            user(QStringLiteral("carl"), false, 0)}),
                   true, false);
-    QCOMPARE(nicks(model), (QStringList{"bob", "Anna", "carl", "erik"}));
+    const QStringList start = nicks(model);
+    QCOMPARE(start, (QStringList{"bob", "Anna", "carl", "erik"}));
+    // Every row held as the view holds its current and selected rows.
+    QList<QPersistentModelIndex> held;
+    for (int i = 0; i < model.count(); ++i)
+        held << QPersistentModelIndex(model.index(i));
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(model.friendOnOff(nick, online, true));
     QCOMPARE(nicks(model), expected);
-    QCOMPARE(resets.count(), 0);
-    QCOMPARE(removed.count(), 0); // a move, not a removal: the view keeps its selection
+    // No change of the rows' structure, which would make a list view lay out all rows again:
+    // the rows from the old place to the new one changed their data.
+    QCOMPARE(resets.count() + removed.count() + moved.count() + layouts.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    const int from = int(start.indexOf(nick)), to = int(expected.indexOf(nick));
+    QCOMPARE(changed.first().at(0).value<QModelIndex>().row(), qMin(from, to));
+    QCOMPARE(changed.first().at(1).value<QModelIndex>().row(), qMax(from, to));
+    // The held rows go along with their friends.
+    for (int i = 0; i < held.size(); ++i)
+        QCOMPARE(held.at(i).data(FriendsListModel::NickRole).toString(), start.at(i));
     const QModelIndex i = model.index(model.indexOf(nick));
     QCOMPARE(i.data(FriendsListModel::OnlineRole).toBool(), online);
     QCOMPARE(i.data(FriendsListModel::ColorRole).toUInt(), online ? 0x00AA00u : 0x0000AAu);
@@ -297,6 +316,39 @@ void TstListModels::friendOnOffMovesOneRow() {
 
     QVERIFY(!model.friendOnOff(QStringLiteral("anna"), true, true)); // exactly that nick
     QVERIFY(!model.friendOnOff(QStringLiteral("Niemand"), true, true));
+}
+
+// Many friends coming and going land where the rule of the one-by-one search puts them, also
+// after changes in place (without sorting) left the list out of its sorted order.
+void TstListModels::friendOnOffPlacesLikeTheRowByRowSearch() {
+    QRandomGenerator rng(11);
+    NorvoChatUsers all;
+    for (int i = 0; i < 300; ++i) {
+        // Names that differ in letter case only, and equal ones in another case.
+        const QString name =
+            (i % 3 ? QStringLiteral("Freund%1") : QStringLiteral("freund%1")).arg(rng.bounded(200));
+        all.Add(user(name + u'_' + QString::number(i), rng.bounded(2) == 0),
+                name + u'_' + QString::number(i));
+    }
+    FriendsListModel model;
+    model.rebuild(all, true, false);
+    QList<FriendsListModel::Row> expected = model.rows();
+    for (int step = 0; step < 2000; ++step) {
+        const int row = int(rng.bounded(model.count()));
+        const QString nick = expected.at(row).nick;
+        const bool online = rng.bounded(2) == 0;
+        const bool sorted = step < 1000 || step % 50 != 0; // now and then one in place
+        QVERIFY(model.friendOnOff(nick, online, sorted));
+        expected[row].online = online;
+        if (sorted) {
+            const int dest = FriendsListModel::insertPosition(expected, nick, online, row);
+            expected.move(row, dest > row ? dest - 1 : dest);
+        }
+        QStringList want;
+        for (const auto& r : std::as_const(expected))
+            want << r.nick;
+        QCOMPARE(nicks(model), want);
+    }
 }
 
 void TstListModels::friendOnOffUnsortedChangesInPlace() {

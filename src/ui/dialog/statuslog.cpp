@@ -5,9 +5,11 @@
 #include "support/norvoerror.h"
 
 #include <algorithm>
+#include <array>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -23,6 +25,42 @@ void fill(QWidget* window, QWidget* content) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
 }
+
+// The log's scroll bar repaints once an event-loop pass, and only when what it shows changed: a
+// line written into a full log moves its value away and back (the view keeps its top line while
+// the oldest line goes, then scrolls to the end), which would repaint the bar, and the window
+// frame under it, for every line.
+class LogScrollBar : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange) override {
+        if (m_checkQueued)
+            return;
+        m_checkQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checkQueued = false;
+                if (shown() != m_painted)
+                    update();
+            },
+            Qt::QueuedConnection);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        m_painted = shown();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    std::array<int, 5> shown() const {
+        return {minimum(), maximum(), pageStep(), sliderPosition(), int(orientation())};
+    }
+
+    std::array<int, 5> m_painted{};
+    bool m_checkQueued = false;
+};
 
 QTextCharFormat weight(bool bold) {
     QTextCharFormat format;
@@ -48,6 +86,7 @@ frmStatus::frmStatus(MainFrame* frame, QWidget* parent) : QWidget(parent), m_fra
     rtfStatus->setReadOnly(true);
     rtfStatus->setUndoRedoEnabled(false);
     rtfStatus->setMaximumBlockCount(MaxLines);
+    rtfStatus->setVerticalScrollBar(new LogScrollBar(Qt::Vertical, rtfStatus));
     rtfStatus->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette pal = rtfStatus->palette();
     pal.setColor(QPalette::Base, Qt::black);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <QBrush>
 
-FriendsListModel::FriendsListModel(QObject* parent) : QAbstractListModel(parent) {}
+FriendsListModel::FriendsListModel(QObject* parent) : QAbstractListModel(parent) {
+    m_fonts[1].setItalic(true);
+}
 
 int FriendsListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -22,11 +24,8 @@ QVariant FriendsListModel::data(const QModelIndex& index, int role) const {
         return r.nick;
     case Qt::ForegroundRole:
         return QBrush(ToQColor(r.color));
-    case Qt::FontRole: {
-        QFont f = m_font;
-        f.setItalic(r.away);
-        return f;
-    }
+    case Qt::FontRole:
+        return m_fonts[r.away ? 1 : 0];
     case Qt::DecorationRole: {
         const int bullet = r.online ? 1 : 0;
         return bullet < m_bullets.size() ? QVariant(m_bullets.at(bullet)) : QVariant();
@@ -42,8 +41,15 @@ QVariant FriendsListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+const QList<int>& FriendsListModel::rowRoles() {
+    static const QList<int> roles{Qt::DisplayRole, Qt::ForegroundRole, Qt::FontRole, Qt::DecorationRole,
+                                  NickRole,        OnlineRole,         AwayRole,     ColorRole};
+    return roles;
+}
+
 void FriendsListModel::setListFont(const QFont& font) {
-    m_font = font;
+    m_fonts = {font, font};
+    m_fonts[1].setItalic(true);
     if (!m_rows.isEmpty())
         emit dataChanged(index(0), index(count() - 1), {Qt::FontRole});
 }
@@ -88,6 +94,7 @@ void FriendsListModel::rebuild(const NorvoChatUsers& friends, bool sortFriends, 
     QList<Row> rows = arrange(friends, sortFriends, onlineOnly, m_colors);
     beginResetModel();
     m_rows = std::move(rows);
+    m_grouped = sortFriends || onlineOnly;
     endResetModel();
 }
 
@@ -96,8 +103,10 @@ int FriendsListModel::insertPosition(const QList<Row>& rows, const QString& nick
         if (i == skip)
             continue;
         const Row& r = rows.at(i);
-        const bool notLess = r.nick.compare(nick, Qt::CaseInsensitive) >= 0;
-        if (online ? (!r.online || notLess) : (!r.online && notLess))
+        // Names are compared only where they decide: online before any offline row, offline
+        // among the offline rows.
+        if (online ? (!r.online || r.nick.compare(nick, Qt::CaseInsensitive) >= 0)
+                   : (!r.online && r.nick.compare(nick, Qt::CaseInsensitive) >= 0))
             return i;
     }
     return int(rows.size());
@@ -107,28 +116,58 @@ bool FriendsListModel::friendOnOff(const QString& nick, bool online, bool sortFr
     const int row = indexOf(nick);
     if (row < 0)
         return false;
-    Row changed = m_rows.at(row);
+    Row& changed = m_rows[row];
     changed.online = online;
     changed.away = false;
     changed.color = online ? m_colors.online : m_colors.offline;
-    if (!sortFriends) {
-        m_rows[row] = changed;
-        emit dataChanged(index(row), index(row));
-        return true;
-    }
-    // One move keeps the view's selection and scroll position; `dest` counts the rows before the
-    // move, the row itself included.
-    const int dest = insertPosition(m_rows, nick, online, row);
-    m_rows[row] = changed;
-    if (dest != row && dest != row + 1 && beginMoveRows(QModelIndex(), row, row, QModelIndex(), dest)) {
-        m_rows.move(row, dest > row ? dest - 1 : dest);
-        endMoveRows();
-        const int now = dest > row ? dest - 1 : dest;
-        emit dataChanged(index(now), index(now));
+    int now = row;
+    if (sortFriends) {
+        now = m_grouped ? groupedInsertPosition(row) : insertPosition(m_rows, nick, online, row);
+        // `now` counts the rows before the move, the row itself included.
+        now = now > row ? now - 1 : now;
+        if (now != row)
+            moveRow(row, now);
     } else {
-        emit dataChanged(index(row), index(row));
+        // Changed in place, an online friend may stand among offline ones now.
+        m_grouped = false;
     }
+    emit dataChanged(index(qMin(row, now)), index(qMax(row, now)), rowRoles());
     return true;
+}
+
+int FriendsListModel::groupedInsertPosition(int row) const {
+    // Where insertPosition() would find it: the place's condition is false for every row before
+    // it and true from it on, so it is found by halving.
+    const Row& r = m_rows.at(row);
+    const auto before = [&r](const Row& other) {
+        const bool notLess = other.nick.compare(r.nick, Qt::CaseInsensitive) >= 0;
+        return r.online ? !(!other.online || notLess) : !(!other.online && notLess);
+    };
+    const auto rowAt = [this, row](int i) -> const Row& { return m_rows.at(i < row ? i : i + 1); };
+    int low = 0, high = int(m_rows.size()) - 1; // the other rows
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (before(rowAt(mid)))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    // `low` counts the other rows before the place; as insertPosition() counts, with the row.
+    return low < row ? low : low + 1;
+}
+
+void FriendsListModel::moveRow(int from, int to) {
+    m_rows.move(from, to);
+    const int low = qMin(from, to), high = qMax(from, to);
+    const int shift = from < to ? -1 : 1;
+    QModelIndexList before, after;
+    for (const QModelIndex& i : persistentIndexList()) {
+        if (i.row() < low || i.row() > high)
+            continue;
+        before << i;
+        after << index(i.row() == from ? to : i.row() + shift);
+    }
+    changePersistentIndexList(before, after);
 }
 
 int FriendsListModel::indexOf(const QString& nick) const {

@@ -2,6 +2,7 @@
 
 #include "engine/norvochatuser.h"
 
+#include <array>
 #include <QAbstractListModel>
 #include <QFont>
 #include <QList>
@@ -10,7 +11,10 @@
 
 // The friends list: one row per friend with an online bullet, a colour and italic for away.
 // A rebuild replaces all rows in one reset; a friend coming online or going offline moves one
-// row (removal and sorted insertion) or changes it in place.
+// row (removal and sorted insertion) or changes it in place. A move is told to views as a change
+// of the data of the rows from the old place to the new one, which shift by one, and persistent
+// indexes (the selected and current row) go along with their friends: a list view lays out all
+// of its rows again after a move of rows, and repaints all it shows.
 class FriendsListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -60,14 +64,25 @@ public:
     // row moves to its sorted place, else it changes in place; either way it is upright now.
     bool friendOnOff(const QString& nick, bool online, bool sortFriends);
 
+    // The roles the rows' looks come from (a row changes them all at once).
+    static const QList<int>& rowRoles();
+
     int indexOf(const QString& nick) const;
     QString nickAt(int row) const;
     const QList<Row>& rows() const { return m_rows; }
     int count() const { return int(m_rows.size()); }
 
 private:
+    // Moves row `from` to `to` (both of the list as it is before and after).
+    void moveRow(int from, int to);
+    // insertPosition() for the row `row` (already changed) while the rows are grouped.
+    int groupedInsertPosition(int row) const;
+
     QList<Row> m_rows;
     Colors m_colors;
-    QFont m_font;
+    std::array<QFont, 2> m_fonts; // upright, italic (away)
     QList<QPixmap> m_bullets;
+    // The rows stand as a sorted rebuild puts them: online friends first, each group in order
+    // of names. Moves to sorted places keep that; changes in place may not.
+    bool m_grouped = false;
 };

@@ -7,6 +7,7 @@
 #include "ui/chat/chatwidgets.h"
 #include "ui/lists/friendsgeometry.h"
 #include "ui/lists/listsupport.h"
+#include "ui/lists/ownerdrawnlist.h"
 #include "ui/settings/smalldialogs.h"
 
 #include <QAction>
@@ -50,9 +51,8 @@ frmFriends::frmFriends(MainFrame* frame, QWidget* owner) : QWidget(owner, Qt::To
     setMinimumSize(58, 150);
 
     m_model.setBullets(MakeBullets({QColor(0xB0, 0xB0, 0xB0), QColor(0x33, 0xAA, 0x33)}));
-    odcFriends = new QListView(this);
+    odcFriends = new OwnerDrawnList(this);
     odcFriends->setModel(&m_model);
-    odcFriends->setUniformItemSizes(true);
     odcFriends->setEditTriggers(QAbstractItemView::NoEditTriggers);
     odcFriends->setContextMenuPolicy(Qt::CustomContextMenu);
     odcFriends->setMouseTracking(true);
