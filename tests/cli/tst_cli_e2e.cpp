@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int Wait = 10000; // generous: the machine is shared
+constexpr int Wait = kUiWaitMs;
 
 // The scripted client as a child process; its output lines parsed as they come. A wait that
 // runs out fails the test at the caller's line with what the client printed; once a test has

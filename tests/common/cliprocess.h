@@ -83,8 +83,16 @@ private:
     QStringList m_recent;
 
     void failAt(const std::source_location& where, const QString& what) {
-        const QString state =
-            process.state() == QProcess::NotRunning ? QStringLiteral(" (norvo-cli has ended)") : QString();
+        QString state;
+        if (process.state() == QProcess::NotRunning) {
+            const bool signalled = process.exitStatus() == QProcess::CrashExit;
+            state = (signalled ? QStringLiteral(" (norvo-cli was ended by signal ")
+                               : QStringLiteral(" (norvo-cli has ended with exit code ")) +
+                    QString::number(process.exitCode()) + u')';
+            const QString err = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+            if (!err.isEmpty())
+                state += u"; its standard error:\n" + err.right(2000) + u'\n';
+        }
         QTest::qFail(qPrintable(what + state + u"; norvo-cli printed:\n" + seen()), where.file_name(),
                      int(where.line()));
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int Wait = 10000; // generous: the machine is shared
+constexpr int Wait = kUiWaitMs;
 
 // Real sockets, fake timers.
 class LoopbackPlatform : public FakePlatform {
