@@ -20,15 +20,12 @@ int area(const QSize& s) {
 
 } // namespace
 
-DrawingIconEngine::DrawingIconEngine(QList<Drawing> drawings) : m_drawings(std::move(drawings)) {
-    for (const Drawing& d : std::as_const(m_drawings))
-        if (!d.pixmap.isNull())
-            ++g_decoded;
-}
+DrawingIconEngine::DrawingIconEngine(QString pathPattern, QList<int> sizes)
+    : m_pattern(std::move(pathPattern)), m_sizes(std::move(sizes)) {}
 
 DrawingIconEngine::~DrawingIconEngine() {
-    for (const Drawing& d : std::as_const(m_drawings))
-        if (!d.pixmap.isNull())
+    for (const QPixmap& pixmap : std::as_const(m_pixmaps))
+        if (!pixmap.isNull())
             --g_decoded;
 }
 
@@ -36,39 +33,43 @@ int DrawingIconEngine::decodedDrawings() {
     return g_decoded.load();
 }
 
-DrawingIconEngine::Drawing& DrawingIconEngine::bestFor(const QSize& size) {
+qsizetype DrawingIconEngine::bestFor(const QSize& size) const {
     const int wanted = area(size);
-    for (Drawing& d : m_drawings)
-        if (d.size * d.size >= wanted)
-            return d;
-    return m_drawings.last();
+    for (qsizetype i = 0; i < m_sizes.size(); ++i)
+        if (m_sizes.at(i) * m_sizes.at(i) >= wanted)
+            return i;
+    return m_sizes.size() - 1;
 }
 
-const QPixmap& DrawingIconEngine::decoded(Drawing& drawing) {
-    if (drawing.pixmap.isNull()) {
+const QPixmap& DrawingIconEngine::decoded(qsizetype index) {
+    if (m_pixmaps.isEmpty())
+        m_pixmaps.resize(m_sizes.size());
+    QPixmap& pixmap = m_pixmaps[index];
+    if (pixmap.isNull()) {
         // The format named and not guessed: guessing asks every image plugin, loading them all.
-        QImageReader reader(drawing.path, "png");
+        QImageReader reader(m_pattern.arg(m_sizes.at(index)), "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (!image.isNull()) {
-            drawing.pixmap = QPixmap::fromImage(image);
+            pixmap = QPixmap::fromImage(image);
             ++g_decoded;
         }
     }
-    return drawing.pixmap;
+    return pixmap;
 }
 
 QSize DrawingIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {
-    if (m_drawings.isEmpty())
+    if (m_sizes.isEmpty())
         return QSize();
-    QSize actual(bestFor(size).size, bestFor(size).size);
+    const int drawn = m_sizes.at(bestFor(size));
+    QSize actual(drawn, drawn);
     if (actual.width() > size.width() || actual.height() > size.height())
         actual.scale(size, Qt::KeepAspectRatio);
     return actual;
 }
 
 QPixmap DrawingIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) {
-    if (m_drawings.isEmpty())
+    if (m_sizes.isEmpty())
         return QPixmap();
     QPixmap pm = decoded(bestFor(size));
     if (pm.isNull())
@@ -103,8 +104,8 @@ QList<QSize> DrawingIconEngine::availableSizes(QIcon::Mode mode, QIcon::State st
     QList<QSize> sizes;
     if (mode != QIcon::Normal || state != QIcon::Off)
         return sizes;
-    for (const Drawing& d : std::as_const(m_drawings))
-        sizes << QSize(d.size, d.size);
+    for (int drawn : m_sizes)
+        sizes << QSize(drawn, drawn);
     return sizes;
 }
 
@@ -113,9 +114,14 @@ QString DrawingIconEngine::key() const {
 }
 
 QIconEngine* DrawingIconEngine::clone() const {
-    return new DrawingIconEngine(m_drawings);
+    auto* copy = new DrawingIconEngine(m_pattern, m_sizes);
+    copy->m_pixmaps = m_pixmaps;
+    for (const QPixmap& pixmap : std::as_const(m_pixmaps))
+        if (!pixmap.isNull())
+            ++g_decoded;
+    return copy;
 }
 
 bool DrawingIconEngine::isNull() {
-    return m_drawings.isEmpty();
+    return m_sizes.isEmpty();
 }

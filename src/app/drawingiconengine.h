@@ -14,13 +14,8 @@
 // style gives a plain icon.
 class DrawingIconEngine : public QIconEngine {
 public:
-    struct Drawing {
-        int size = 0;
-        QString path;
-        QPixmap pixmap; // null until first used
-    };
-    // drawings in ascending size.
-    explicit DrawingIconEngine(QList<Drawing> drawings);
+    // The drawing of each size (ascending) is the file pathPattern with "%1" replaced by the size.
+    DrawingIconEngine(QString pathPattern, QList<int> sizes);
     ~DrawingIconEngine() override;
     DrawingIconEngine(const DrawingIconEngine&) = delete;
     DrawingIconEngine& operator=(const DrawingIconEngine&) = delete;
@@ -37,9 +32,11 @@ public:
     static int decodedDrawings();
 
 private:
-    // The smallest drawing that covers size, else the largest.
-    Drawing& bestFor(const QSize& size);
-    const QPixmap& decoded(Drawing& drawing);
+    // The index of the smallest drawing that covers size, else of the largest.
+    qsizetype bestFor(const QSize& size) const;
+    const QPixmap& decoded(qsizetype index);
 
-    QList<Drawing> m_drawings;
+    QString m_pattern;
+    QList<int> m_sizes;
+    QList<QPixmap> m_pixmaps; // by size; empty until the first drawing is decoded
 };

@@ -107,10 +107,11 @@ QIcon ProgramIcons::bundled(int eIcon) {
     if (eIcon < 1 || eIcon > Count)
         return QIcon();
     ensureResources();
-    QList<DrawingIconEngine::Drawing> drawings;
-    for (int size : Sizes)
-        drawings.append({size, bundledPath(eIcon, size), QPixmap()});
-    return QIcon(new DrawingIconEngine(std::move(drawings)));
+    static const QList<int> sizes(std::begin(Sizes), std::end(Sizes));
+    return QIcon(new DrawingIconEngine(QStringLiteral(":/icons/%1/") +
+                                           QString::number(eIcon).rightJustified(2, u'0') +
+                                           QStringLiteral(".png"),
+                                       sizes));
 }
 
 QIcon ProgramIcons::icon(int eIcon) const {
