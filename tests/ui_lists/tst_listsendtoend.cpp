@@ -176,7 +176,7 @@ private:
     bool flushed() {
         QSignalSpy pings(&m_frame->Norvo(), &NorvoEngine::evPing);
         m_frame->Norvo().Ping(QStringLiteral("sync"));
-        return QTest::qWaitFor([&] { return !pings.isEmpty(); }, 5000);
+        return QTest::qWaitFor([&] { return !pings.isEmpty(); }, kUiWaitMs);
     }
     void clickRow(QListView* view, const QString& text, bool twice = false) {
         const QModelIndexList hits =
