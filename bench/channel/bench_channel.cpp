@@ -9,6 +9,10 @@
 //                                 in turn, which the engine's scroll check lets through) into
 //                                 his dialog
 //   bench_channel dialogs [--log]   50 partners opening a dialog each at once
+//   bench_channel display         the chat display alone (no server): lines flushed one per
+//                                 event-loop pass and in runs of 20, into a short display and
+//                                 into one at its 500-line limit (and one as long without a
+//                                 limit), each painted; prints the CPU milliseconds per pass
 // --log turns ChnAutoLog (DiaAutoLog for the dialog scenarios) on. Prints the client process's CPU seconds
 // and wall seconds from the start of the scenario to the sync point (and the display caught up), and its peak
 // RSS. Under callgrind (--instr-atstart=no) only the scenario itself is instrumented, so its instruction
@@ -18,6 +22,8 @@
 #include "app/norvoprofile.h"
 #include "support/deployment.h"
 #include "ui/channel/frmchn.h"
+#include "ui/chat/chatdisplay.h"
+#include "ui/chat/chatwidgets.h"
 #include "ui/dialog/frmdia.h"
 #include "ui/mainwindow/frmmain.h"
 
@@ -30,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <sys/resource.h>
 #if __has_include(<valgrind/callgrind.h>)
@@ -37,6 +44,8 @@
 #else
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
+#define CALLGRIND_ZERO_STATS
 #endif
 
 namespace {
@@ -92,6 +101,64 @@ int fail(const char* what) {
     return 1;
 }
 
+// A channel line as the flood sends them; every seventh carries a link.
+ChatLine floodLine(int i) {
+    QString text =
+        QStringLiteral("nick%1: Zeile %2 der Flut, ein wenig Text wie im Channel").arg(i % 50).arg(i);
+    if (i % 7 == 0)
+        text += QStringLiteral(" http://example.org/seite/%1").arg(i);
+    return {text, 0x000000, i % 11 == 0};
+}
+
+// The display alone in a shown chat view: `passes` flushes of `perPass` lines each, painted.
+// Returns the CPU milliseconds per pass.
+double writePasses(ChatDisplay& display, int passes, int perPass, int& next) {
+    const double cpu0 = cpuSeconds();
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int i = 0; i < perPass; ++i)
+            display.append(floodLine(next++));
+        display.flush();
+        QCoreApplication::processEvents();
+    }
+    return 1000.0 * (cpuSeconds() - cpu0) / passes;
+}
+
+int runDisplay() {
+    constexpr int kLimit = 500;
+    auto run = [](const char* name, int limit, int fill, int passes, int perPass) {
+        std::unique_ptr<QTextBrowser> view(NewChatView(nullptr));
+        view->resize(420, 300);
+        view->show();
+        ChatDisplay display(view.get());
+        display.setLineLimit(limit);
+        display.setHangingIndent(10);
+        display.setMinFlushInterval(0);
+        int next = 0;
+        for (int i = 0; i < fill; ++i)
+            display.append(floodLine(next++));
+        display.flush();
+        QCoreApplication::processEvents();
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+        const double ms = writePasses(display, passes, perPass, next);
+        CALLGRIND_DUMP_STATS_AT(name);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        std::printf("display %-19s limit=%d lines_before=%d passes=%d lines_per_pass=%d cpu_ms_per_pass=%.3f "
+                    "lines=%d\n",
+                    name, limit, fill, passes, perPass, ms, display.lineCount());
+    };
+    // Short: a display of 20 lines growing to 120. At the limit every pass trims the oldest lines;
+    // the same length without a limit tells what the trim costs and what the length alone.
+    run("short", kLimit, 20, 100, 1);
+    run("at_limit", kLimit, kLimit, 100, 1);
+    run("long_unlimited", 0, kLimit, 100, 1);
+    run("short_runs", kLimit, 20, 5, 20);
+    run("at_limit_runs", kLimit, kLimit, 5, 20);
+    run("long_unlimited_runs", 0, kLimit, 5, 20);
+    std::printf("peak_rss_mb=%.1f\n", peakRssKb() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,6 +169,8 @@ int main(int argc, char** argv) {
     const bool crowd = scenario == QLatin1String("crowd");
     const bool dialogs = scenario == QLatin1String("diaflood") || scenario == QLatin1String("dialogs");
     const bool log = args.contains(QStringLiteral("--log"));
+    if (scenario == QLatin1String("display"))
+        return runDisplay();
 
     ServerProcess server;
     if (!server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/norvo-localserver"),

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the chat-window benchmarks against the local server: the channel flood, the
 # crowded channel, the dialog flood and many dialogs at once, each with the automatic log off
-# and on. Each run starts its own server.
+# and on. Each run starts its own server. Last, the chat display alone: a pass into a display at its
+# line limit against one into a short display.
 # Usage: bench/channel/run.sh [build-folder]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -18,3 +19,4 @@ done
 for log in "" --log; do
   "$build/bench/bench_channel" diaflood --partners 2 $log
 done
+"$build/bench/bench_channel" display
