@@ -33,6 +33,9 @@ private slots:
     void cutterKeepsLineAtCap();
     void cutterDropsOverLongCompleteLine();
     void cutterMemoryStaysBounded();
+    void cutterTakesArrivals_data();
+    void cutterTakesArrivals();
+    void cutterTakenLineOverCap();
 };
 
 static QStringList viewsToText(const wire::Fields& f) {
@@ -314,6 +317,63 @@ void TestWireFormat::cutterMemoryStaysBounded() {
         drain(c);
         QVERIFY(c.buffered() <= 2);
     }
+}
+
+// Arrivals handed over whole ("t"), copied in ("a"), and the lines drained ("|") between them;
+// a line that began in one arrival and ends in the next comes out whole and in order.
+void TestWireFormat::cutterTakesArrivals_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<qsizetype>("left");
+    QTest::newRow("line across two arrivals")
+        << QStringList{"tJ1\nJ2", "|", "t3\nJ4\n", "|"} << QByteArrayList{"J1", "J23", "J4"} << qsizetype(0);
+    QTest::newRow("across three") << QStringList{"tJ1", "|", "t23", "|", "t4\nJ5\nJ", "|"}
+                                  << QByteArrayList{"J1234", "J5"} << qsizetype(1);
+    QTest::newRow("taken twice before draining")
+        << QStringList{"tJ1\nJ2", "t3\nJ4\n", "|"} << QByteArrayList{"J1", "J23", "J4"} << qsizetype(0);
+    QTest::newRow("copied in after the completed line")
+        << QStringList{"tJ1", "|", "t2\nJ3", "a4\nJ5", "|"} << QByteArrayList{"J12", "J34"} << qsizetype(2);
+    QTest::newRow("taken after the completed line")
+        << QStringList{"tJ1", "|", "t2\n", "t\nJ3\n", "|"} << QByteArrayList{"J12", "", "J3"} << qsizetype(0);
+    QTest::newRow("arrival is the end of the line")
+        << QStringList{"tJ1", "|", "t\n", "|", "tJ2\n", "|"} << QByteArrayList{"J1", "J2"} << qsizetype(0);
+}
+
+void TestWireFormat::cutterTakesArrivals() {
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArrayList, lines);
+    QFETCH(qsizetype, left);
+    LineCutter c;
+    QByteArrayList got;
+    for (const QString& step : steps) {
+        QByteArray bytes = step.mid(1).toLatin1();
+        if (step.startsWith(u't'))
+            c.take(std::move(bytes));
+        else if (step.startsWith(u'a'))
+            c.append(bytes);
+        else
+            got += drain(c);
+    }
+    QCOMPARE(got, lines);
+    QCOMPARE(c.buffered(), left);
+}
+
+void TestWireFormat::cutterTakenLineOverCap() {
+    // The line put together from two arrivals is held to the same cap.
+    LineCutter c;
+    c.take(QByteArray(LineCutter::MaxLineLength - 10, 'x'));
+    QVERIFY(drain(c).isEmpty());
+    c.take(QByteArray(QByteArray(20, 'y') + "\nJ1\n"));
+    int overLong = 0;
+    QCOMPARE(drain(c, &overLong), (QByteArrayList{"J1"}));
+    QCOMPARE(overLong, 1);
+    c.take(QByteArray(LineCutter::MaxLineLength - 10, 'x'));
+    QVERIFY(drain(c).isEmpty());
+    c.take(QByteArray(QByteArray(10, 'y') + "\nJ2\n"));
+    const QByteArrayList lines = drain(c, &overLong);
+    QCOMPARE(overLong, 1);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].size(), LineCutter::MaxLineLength);
 }
 
 QTEST_GUILESS_MAIN(TestWireFormat)
