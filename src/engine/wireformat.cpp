@@ -79,16 +79,26 @@ qint32 toInt(QByteArrayView text) {
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
-// The first eight bytes of a name as a number (zeros past its end).
+// The first eight bytes of a name as a number (zeros past its end). A shorter name is read in
+// two overlapping loads (never past its end) instead of byte by byte.
 static quint64 nameHead(QByteArrayView bytes) {
-    quint64 w = 0;
-    if (bytes.size() >= 8) {
-        memcpy(&w, bytes.data(), 8);
-    } else {
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            w |= quint64(uchar(bytes[i])) << (8 * i);
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    if (n >= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        return w;
     }
-    return w;
+    if (n >= 4) {
+        quint32 lo, hi;
+        memcpy(&lo, p, 4);
+        memcpy(&hi, p + n - 4, 4);
+        return quint64(lo) | (quint64(hi) << (8 * (n - 4)));
+    }
+    if (n == 0)
+        return 0;
+    return quint64(uchar(p[0])) | (quint64(uchar(p[n / 2])) << (8 * (n / 2))) |
+           (quint64(uchar(p[n - 1])) << (8 * (n - 1)));
 }
 
 static quint32 nameHash(QByteArrayView bytes, quint64 head) {

@@ -191,6 +191,15 @@ void TestWireFormat::nameCache() {
     for (int i = 0; i < 20000; ++i)
         names << "User" + QByteArray::number(i) + (i % 7 ? "" : "\xE4\xFF");
     names << QByteArray(65, 'x') << QByteArray(64, 'y') << QByteArray("a#b") << QByteArray();
+    // Short names that differ in one place only, each length read its own way.
+    for (int length = 1; length <= 9; ++length)
+        for (int bits = 0; bits < (1 << length); ++bits) {
+            QByteArray name(length, 'a');
+            for (int i = 0; i < length; ++i)
+                if (bits & (1 << i))
+                    name[i] = '\xFF';
+            names << name;
+        }
     for (int round = 0; round < 2; ++round) {
         for (const QByteArray& n : names)
             QCOMPARE(cache.text(n), QString::fromLatin1(n));
