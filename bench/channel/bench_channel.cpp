@@ -27,6 +27,7 @@
 #include "ui/dialog/frmdia.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -39,6 +40,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <sys/resource.h>
+#include <vector>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -125,7 +127,9 @@ double writePasses(ChatDisplay& display, int passes, int perPass, int& next) {
 
 int runDisplay() {
     constexpr int kLimit = 500;
-    auto run = [](const char* name, int limit, int fill, int passes, int perPass) {
+    constexpr int kRounds = 7;
+    // One round: a fresh display in a shown view, filled, then `passes` flushes measured.
+    auto round = [](int limit, int fill, int passes, int perPass) {
         std::unique_ptr<QTextBrowser> view(NewChatView(nullptr));
         view->resize(420, 300);
         view->show();
@@ -139,16 +143,29 @@ int runDisplay() {
         display.flush();
         QCoreApplication::processEvents();
         CALLGRIND_START_INSTRUMENTATION;
-        CALLGRIND_ZERO_STATS;
         const double ms = writePasses(display, passes, perPass, next);
-        CALLGRIND_DUMP_STATS_AT(name);
         CALLGRIND_STOP_INSTRUMENTATION;
+        return std::pair(ms, display.lineCount());
+    };
+    // Prints the median of kRounds rounds; under callgrind one dump per scenario holds all rounds.
+    auto run = [&round](const char* name, int limit, int fill, int passes, int perPass) {
+        std::vector<double> ms;
+        int lines = 0;
+        CALLGRIND_ZERO_STATS;
+        for (int r = 0; r < kRounds; ++r) {
+            const auto [cpu, shown] = round(limit, fill, passes, perPass);
+            ms.push_back(cpu);
+            lines = shown;
+        }
+        CALLGRIND_DUMP_STATS_AT(name);
+        std::sort(ms.begin(), ms.end());
         std::printf("display %-19s limit=%d lines_before=%d passes=%d lines_per_pass=%d cpu_ms_per_pass=%.3f "
-                    "lines=%d\n",
-                    name, limit, fill, passes, perPass, ms, display.lineCount());
+                    "(min %.3f max %.3f) lines=%d\n",
+                    name, limit, fill, passes, perPass, ms[ms.size() / 2], ms.front(), ms.back(), lines);
     };
     // Short: a display of 20 lines growing to 120. At the limit every pass trims the oldest lines;
     // the same length without a limit tells what the trim costs and what the length alone.
+    // Medians of 7 rounds, each a fresh display.
     run("short", kLimit, 20, 100, 1);
     run("at_limit", kLimit, kLimit, 100, 1);
     run("long_unlimited", 0, kLimit, 100, 1);
