@@ -1,6 +1,7 @@
 #include "ui/chat/chatdisplay.h"
 #include "ui/chat/chatformatter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -27,6 +28,8 @@ private slots:
     void limitKeepsNewestLines();
     void limitDropsQueuedLinesUnseen();
     void selectionSurvivesTrim();
+    void trimsOneLinePerPass_data();
+    void trimsOneLinePerPass();
     void freezeKeepsView();
     void serverTextStaysText_data();
     void serverTextStaysText();
@@ -266,6 +269,65 @@ void TstChatDisplay::selectionSurvivesTrim() {
     d.flush();
     QCOMPARE(d.lineText(0), QString("line 2"));
     QCOMPARE(view.textCursor().selectedText(), QString("line 5"));
+}
+
+// A display at its limit, shown, gets one line per pass for many passes: each pass trims the
+// oldest line. The lines stay in order, the first keeps the hanging indent, every line sits right
+// below the one before (no stale layout left by the trims), and the view follows the newest line
+// or, frozen, stays where it was.
+void TstChatDisplay::trimsOneLinePerPass_data() {
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("following") << false;
+    QTest::newRow("frozen") << true;
+}
+
+void TstChatDisplay::trimsOneLinePerPass() {
+    QFETCH(bool, frozen);
+    constexpr int kLimit = 40;
+    QTextBrowser view;
+    view.resize(300, 150);
+    view.show();
+    ChatDisplay d(&view);
+    d.setLineLimit(kLimit);
+    d.setHangingIndent(12);
+    // Long enough to wrap: a line laid out again or moved wrongly changes the heights.
+    auto line = [](int i) {
+        return ChatLine{QStringLiteral("line %1 ").arg(i) + QString(i % 3 * 30, QLatin1Char('x')), 0, false};
+    };
+    int next = 0;
+    for (; next < kLimit; ++next)
+        d.append(line(next));
+    d.flush();
+    QScrollBar* bar = view.verticalScrollBar();
+    d.setFreeze(frozen);
+    if (frozen)
+        bar->setValue(bar->maximum() / 2);
+    const int frozenAt = bar->value();
+    for (int pass = 0; pass < 150; ++pass, ++next) {
+        d.append(line(next));
+        d.flush();
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(d.lineCount(), kLimit);
+    QCOMPARE(d.document()->blockCount(), kLimit);
+    for (int i = 0; i < kLimit; ++i)
+        QCOMPARE(d.lineText(i), line(next - kLimit + i).text);
+    const QTextBlockFormat first = d.document()->begin().blockFormat();
+    QCOMPARE(first.leftMargin(), 12.0);
+    QCOMPARE(first.textIndent(), -12.0);
+    QAbstractTextDocumentLayout* layout = d.document()->documentLayout();
+    for (QTextBlock b = d.document()->begin(); b.next().isValid(); b = b.next())
+        QCOMPARE(layout->blockBoundingRect(b.next()).top(), layout->blockBoundingRect(b).bottom());
+    if (frozen) {
+        QCOMPARE(bar->value(), frozenAt);
+    } else {
+        QCOMPARE(bar->value(), bar->maximum());
+        const QRectF last = layout->blockBoundingRect(d.document()->lastBlock());
+        QVERIFY2(last.bottom() - bar->value() <= view.viewport()->height(),
+                 qPrintable(QStringLiteral("newest line ends at %1, view shows up to %2")
+                                .arg(last.bottom())
+                                .arg(bar->value() + view.viewport()->height())));
+    }
 }
 
 void TstChatDisplay::freezeKeepsView() {

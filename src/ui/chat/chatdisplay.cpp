@@ -120,6 +120,9 @@ void ChatDisplay::insertLines(const QList<ChatLine>& lines) {
         if (at < text.size())
             c.insertText(text.mid(at), plain);
     }
+    c.endEditBlock();
+    // The trim is an edit of its own: in one edit with the appended lines the document would
+    // report the whole text as changed, and every line held would be laid out again.
     int removed = 0;
     if (m_limit > 0 && m_lines > m_limit) {
         const QTextBlock keep = m_doc->findBlockByNumber(m_lines - m_limit);
@@ -129,7 +132,6 @@ void ChatDisplay::insertLines(const QList<ChatLine>& lines) {
         trim.removeSelectedText();
         m_lines = m_limit;
     }
-    c.endEditBlock();
 
     if (m_view) {
         if (selAnchor != selPos) {
