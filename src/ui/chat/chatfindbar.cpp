@@ -66,7 +66,8 @@ ChatFindBar* ChatFindBar::Of(ChatDisplay* display) {
 ChatFindBar::ChatFindBar(ChatDisplay* display)
     // Beside the view rather than inside it: the view's style sheet carries the profile's chat
     // colours, and the bar keeps the desktop's.
-    : QFrame(display->view()->parentWidget()), m_display(display), m_view(display->view()) {
+    : QFrame(display->view()->parentWidget()), m_display(display), m_view(display->view()),
+      m_viewport(display->view()->viewport()) {
     setObjectName(QStringLiteral("chatFindBar"));
     hide();
     setFrameShape(QFrame::StyledPanel);
@@ -111,7 +112,7 @@ ChatFindBar::ChatFindBar(ChatDisplay* display)
     connect(m_close, &QToolButton::clicked, this, &ChatFindBar::dismiss);
     m_text->installEventFilter(this);
     m_view->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 
     // New lines (and lines the limit removed) are searched once the display has taken them.
     auto* again = new QTimer(this);
@@ -256,7 +257,7 @@ void ChatFindBar::place() {
 }
 
 bool ChatFindBar::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_view || watched == m_view->viewport()) &&
+    if ((watched == m_view || watched == m_viewport) &&
         (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         place();
     } else if (watched == m_text &&

@@ -59,6 +59,9 @@ private:
 
     ChatDisplay* m_display;
     QTextEdit* m_view;
+    // Kept apart: the filter also sees the viewport's events while the view is being destroyed,
+    // when the view can no longer be asked for it.
+    QWidget* m_viewport;
     QLineEdit* m_text = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
