@@ -432,8 +432,9 @@ void NorvoEngine::onUserList(QByteArrayView line) {
             flags = parts.rest();
         // Through the name cache: a channel's list comes again with every join, and its nicks
         // are the ones that then speak.
-        const QString text = m_names.text(name);
-        users.add(text, NorvoChatUser{text, wire::toInt(rights), false, flags.contains('a'), {}, 0, {}});
+        QString text = m_names.text(name);
+        NorvoChatUser user{text, wire::toInt(rights), false, flags.contains('a'), {}, 0, {}};
+        users.add(std::move(text), std::move(user));
     }
     const QString channel = m_names.text(channelName);
     if (NorvoChannel* record = m_channels.find(channel))

@@ -2,6 +2,7 @@
 #include "support/keyedlist.h"
 
 #include <memory>
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestKeyedList : public QObject {
@@ -19,6 +20,7 @@ private slots:
     void foldAgreesWithCaseFolding();
     void keysMeetAsFolded_data();
     void keysMeetAsFolded();
+    void agreesWithAPlainModel();
 };
 
 void TestKeyedList::caseInsensitiveKeys() {
@@ -186,6 +188,98 @@ void TestKeyedList::keysMeetAsFolded() {
     QCOMPARE(list.value(second), same ? 1 : 2);
     QVERIFY(list.remove(second));
     QCOMPARE(list.contains(first), !same);
+}
+
+// Thousands of additions, insertions and removals in random order against a plain list searched
+// by folded key: the index grows, its runs of places close up after removals, and lookups, order
+// and copies stay right throughout.
+void TestKeyedList::agreesWithAPlainModel() {
+    struct Item {
+        QString key;
+        int value;
+        QString folded;
+    };
+    QList<Item> model;
+    const auto at = [&model](const QString& key) {
+        const QString folded = key.toCaseFolded();
+        for (qsizetype i = 0; i < model.size(); ++i)
+            if (model[i].folded == folded)
+                return i;
+        return qsizetype(-1);
+    };
+    const auto check = [&model](const KeyedList<int>& list) {
+        QCOMPARE(list.count(), model.size());
+        qsizetype i = 0;
+        for (const auto& e : list) {
+            QCOMPARE(e.key, model[i].key);
+            QCOMPARE(e.value, model[i].value);
+            ++i;
+        }
+        for (const Item& item : model)
+            QCOMPARE(list.value(item.key.toUpper(), -1), item.value);
+    };
+    QRandomGenerator rng(17);
+    const auto randomKey = [&rng] {
+        // Short and long names, changed case, and some beyond ASCII that fold onto others.
+        static const QString tails[] = {QString(),
+                                        QStringLiteral("x"),
+                                        QStringLiteral(u"Ä"),
+                                        QStringLiteral(u"ä"),
+                                        QStringLiteral(u"\u212A"),
+                                        QStringLiteral("k"),
+                                        QStringLiteral("_lang_genug")};
+        QString key = QStringLiteral("U") + QString::number(rng.bounded(400)) + tails[rng.bounded(7)];
+        return rng.bounded(2) ? key.toUpper() : key;
+    };
+    KeyedList<int> list;
+    for (int step = 0; step < 20000; ++step) {
+        const QString key = randomKey();
+        const qsizetype found = at(key);
+        switch (rng.bounded(5)) {
+        case 0:
+        case 1:
+            QCOMPARE(list.add(key, step), found < 0);
+            if (found < 0)
+                model.append({key, step, key.toCaseFolded()});
+            break;
+        case 2: {
+            const qsizetype before = rng.bounded(int(model.size()) + 2);
+            QCOMPARE(list.insert(before, key, step), found < 0);
+            if (found < 0)
+                model.insert(qMin(before, model.size()), {key, step, key.toCaseFolded()});
+            break;
+        }
+        case 3:
+            QCOMPARE(list.remove(key), found >= 0);
+            if (found >= 0)
+                model.removeAt(found);
+            break;
+        default:
+            QCOMPARE(list.contains(key), found >= 0);
+            QCOMPARE(list.storedKey(key), found >= 0 ? model[found].key : QString());
+            break;
+        }
+        if (step % 2500 == 0) {
+            check(list);
+            const KeyedList<int> copy = list;
+            check(copy);
+            KeyedList<int> moved = std::move(list);
+            check(moved);
+            list = std::move(moved);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+    check(list);
+    // Emptied one by one, then refilled: no place is left taken.
+    while (!model.isEmpty()) {
+        QVERIFY(list.removeAt(0));
+        model.removeFirst();
+    }
+    QVERIFY(list.isEmpty());
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(list.add(QString::number(i), i));
+    QCOMPARE(list.count(), 1000);
 }
 
 QTEST_GUILESS_MAIN(TestKeyedList)
