@@ -14,6 +14,7 @@
 #include "support/textfields.h"
 #include "support/windowtitle.h"
 #include "ui/dialog/statuslog.h"
+#include "ui/mainwindow/deferredstyleicons.h"
 #include "ui/mainwindow/desktopnotifier.h"
 #include "ui/mainwindow/flashwindow.h"
 #include "ui/mainwindow/statusbar.h"
@@ -96,6 +97,7 @@ bool frmMain::Load() {
     setWindowTitle(NorvoEngine::ClientName() + u' ' + NorvoEngine::ClientVersion() + u" buildID " +
                    NorvoEngine::ClientBuildID());
     setWindowIcon(m_app->Icon(1));
+    DeferredIconStyle::install(m_app->Icon(1)); // before the bars and the first sub-window are made
     try {
         m_app->Initialize();
     } catch (const NorvoError& e) {
