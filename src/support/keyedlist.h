@@ -162,7 +162,7 @@ public:
         const qsizetype place = freePlace(key, hash);
         if (place < 0)
             return false;
-        m_items.emplace_back(std::move(key), std::move(value));
+        m_items.push_back(Entry{std::move(key), std::move(value)});
         m_places[place] = std::prev(m_items.end());
         m_hashes[place] = hash;
         return true;
@@ -176,7 +176,7 @@ public:
         auto pos = m_items.begin();
         for (qsizetype i = 0; i < before && pos != m_items.end(); ++i)
             ++pos;
-        m_places[place] = m_items.emplace(pos, std::move(key), std::move(value));
+        m_places[place] = m_items.insert(pos, Entry{std::move(key), std::move(value)});
         m_hashes[place] = hash;
         return true;
     }
