@@ -58,6 +58,7 @@ private slots:
     void cleanup();
     void connectsAndExchangesData();
     void bytesArrivingDuringAHandlersWaitAreAnnounced();
+    void floodArrivesInBoundedReads();
     void peerCloseRaisesClosed();
     void peerResetRaisesReset();
     void reconnectAfterClose();
@@ -153,6 +154,35 @@ void TestQtTcpSocket::bytesArrivingDuringAHandlersWaitAreAnnounced() {
     });
     peer->write("first\n");
     QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("first\nsecond\n"), kWaitMs);
+}
+
+// A server that sends faster than the client reads fills the system's buffers, not the
+// client's memory: each read takes a bounded part, and everything arrives in order.
+void TestQtTcpSocket::floodArrivesInBoundedReads() {
+    QtTcpSocket socket;
+    QTcpSocket* peer = connectToServer(socket);
+    QVERIFY(peer);
+    QByteArray sent;
+    for (int i = 0; sent.size() < 4 * 1024 * 1024; ++i)
+        sent += QByteArray::number(i).rightJustified(11, '0') + ": a line of the flood\n";
+    QByteArray got;
+    qsizetype largest = 0;
+    int reads = 0;
+    QObject context;
+    connect(&socket, &TcpSocket::dataArrival, &context, [&] {
+        const QByteArray bytes = socket.readAll();
+        largest = qMax(largest, bytes.size());
+        ++reads;
+        got += bytes;
+    });
+    // Everything the system takes is queued before the client reads any of it.
+    peer->write(sent);
+    for (int i = 0; i < 20 && peer->bytesToWrite() > 0; ++i)
+        peer->waitForBytesWritten(50);
+    QTRY_VERIFY_WITH_TIMEOUT(got.size() >= sent.size(), kWaitMs);
+    QVERIFY(got == sent);
+    QVERIFY2(largest <= 64 * 1024, qPrintable(QString::number(largest)));
+    QVERIFY(reads >= sent.size() / (64 * 1024));
 }
 
 void TestQtTcpSocket::peerCloseRaisesClosed() {

@@ -9,6 +9,15 @@
 #include <cerrno>
 #include <sys/socket.h>
 
+namespace {
+
+// At most this much is taken from the system per read. A server flooding a client that lags
+// behind leaves the rest in the system's buffer, which holds the server back, instead of in ours:
+// a flood costs the same memory however far behind the client is.
+constexpr qint64 ReadChunkBytes = 64 * 1024;
+
+} // namespace
+
 QtNetConnection::QtNetConnection(Listener* listener, QObject* parent)
     : QObject(parent), m_listener(listener) {}
 
@@ -52,6 +61,7 @@ void QtNetConnection::connectToHost(const QString& host, quint16 port) {
     m_socket = new QTcpSocket(this);
     QTcpSocket* s = m_socket;
     s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    s->setReadBufferSize(ReadChunkBytes);
     connect(s, &QTcpSocket::connected, this, [this] {
         watchReadNotifier();
         m_listener->netConnected();
