@@ -8,6 +8,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -72,6 +73,7 @@ class TestFrameStart : public QObject {
 private slots:
     // First: the process has read no image file yet.
     void startLoadsNoImagePlugin();
+    void paintsWithOneHelperThread();
     void putOffIconsPaintAsTheStylesOwn_data();
     void putOffIconsPaintAsTheStylesOwn();
     void barsTooNarrowShowTheirArrows();
@@ -89,6 +91,20 @@ void TestFrameStart::startLoadsNoImagePlugin() {
         QVERIFY(arrow);
         QVERIFY(!arrow->icon().isNull());
     }
+}
+
+void TestFrameStart::paintsWithOneHelperThread() {
+    StartedFrame f;
+    f.frame.resize(1280, 1024);
+    f.frame.grab(); // large fills: Qt splits them among its helper threads
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    int helpers = 0;
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)"))
+            ++helpers;
+    }
+    QVERIFY2(helpers <= 1, qPrintable(QString::number(helpers)));
 }
 
 void TestFrameStart::putOffIconsPaintAsTheStylesOwn_data() {

@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,6 +99,9 @@ bool frmMain::Load() {
                    NorvoEngine::ClientBuildID());
     setWindowIcon(m_app->Icon(1));
     DeferredIconStyle::install(m_app->Icon(1)); // before the bars and the first sub-window are made
+    // Qt fills a large area with as many helper threads as the machine has cores, each with a
+    // stack and a heap of its own that stay when it ends; the frame paints a little at a time.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     try {
         m_app->Initialize();
     } catch (const NorvoError& e) {
