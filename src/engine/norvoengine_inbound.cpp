@@ -11,6 +11,9 @@
 
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -265,6 +268,36 @@ void NorvoEngine::onCaseMode(QByteArrayView line) {
 // Channel and dialog lines: four fields, each ended by "#", then the payload (which may hold
 // "#"); none of them empty.
 static bool readMessageFields(QByteArrayView line, std::array<QByteArrayView, 5>& f) {
+#ifdef __SSE2__
+    // The four fields are short: their separators are nearly always among the 32 bytes after
+    // the command letter, found with two loads and read off as bits.
+    if (line.size() >= 33) {
+        const char* const s = line.data() + 1;
+        const __m128i sep = _mm_set1_epi8('#');
+        quint32 hits = quint32(_mm_movemask_epi8(
+                           _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), sep))) |
+                       (quint32(_mm_movemask_epi8(
+                            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), sep)))
+                        << 16);
+        // At least four bits (popcount is a library call on the base instruction set).
+        quint32 beyondThree = hits;
+        for (int i = 0; i < 3; ++i)
+            beyondThree &= beyondThree - 1;
+        if (beyondThree) {
+            const char* at = s;
+            for (int i = 0; i < 4; ++i) {
+                const char* sepAt = s + __builtin_ctz(hits);
+                hits &= hits - 1;
+                if (sepAt == at)
+                    return false;
+                f[i] = QByteArrayView(at, sepAt - at);
+                at = sepAt + 1;
+            }
+            f[4] = QByteArrayView(at, line.data() + line.size() - at);
+            return !f[4].isEmpty();
+        }
+    }
+#endif
     wire::FieldReader r(line, 1);
     for (int i = 0; i < 4; ++i)
         if (!r.take(f[i]) || f[i].isEmpty())

@@ -65,7 +65,7 @@ QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd) {
     return text.sliced(start, at - start);
 }
 
-qint32 toInt(QByteArrayView text) {
+qint32 toIntSaturated(QByteArrayView text) {
     // Leading digits only: a sign is not a digit, so "-1" reads as 0 (rights of -1 would set
     // every bit).
     qsizetype i = 0;
@@ -79,64 +79,18 @@ qint32 toInt(QByteArrayView text) {
     return value > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(value);
 }
 
-// The first eight bytes of a name as a number (zeros past its end). A shorter name is read in
-// two overlapping loads (never past its end) instead of byte by byte.
-static quint64 nameHead(QByteArrayView bytes) {
-    const char* p = bytes.data();
-    const qsizetype n = bytes.size();
-    if (n >= 8) {
-        quint64 w;
-        memcpy(&w, p, 8);
-        return w;
-    }
-    if (n >= 4) {
-        quint32 lo, hi;
-        memcpy(&lo, p, 4);
-        memcpy(&hi, p + n - 4, 4);
-        return quint64(lo) | (quint64(hi) << (8 * (n - 4)));
-    }
-    if (n == 0)
-        return 0;
-    return quint64(uchar(p[0])) | (quint64(uchar(p[n / 2])) << (8 * (n / 2))) |
-           (quint64(uchar(p[n - 1])) << (8 * (n - 1)));
-}
-
-static quint32 nameHash(QByteArrayView bytes, quint64 head) {
-    // Eight bytes at a time, multiplied; the top half of the last product depends on every byte.
-    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
-    quint64 h = (quint64(bytes.size()) ^ head) * k;
-    const char* p = bytes.data() + 8;
-    for (qsizetype n = bytes.size() - 8; n > 0; n -= 8, p += 8) {
-        quint64 w = 0;
-        memcpy(&w, p, size_t(qMin<qsizetype>(n, 8)));
-        h ^= h >> 29;
-        h = (h ^ w) * k;
-    }
-    h = (h ^ (h >> 32)) * k;
-    return quint32(h >> 32);
-}
-
-QString NameCache::text(QByteArrayView bytes) {
+// A name not in its set's first place: the second place, or a new entry; a name too long or
+// empty is not kept.
+QString NameCache::miss(QByteArrayView bytes, Slot* set, quint64 head, quint32 h) {
     if (bytes.size() > MaxCachedLength || bytes.isEmpty())
         return QString::fromLatin1(bytes);
-    if (!m_slots)
+    if (!set) {
         m_slots = std::make_unique<Slot[]>(2 * Sets);
-    const quint64 head = nameHead(bytes);
-    const quint32 h = nameHash(bytes, head);
-    // Most names are at most eight bytes: then the head alone tells.
-    const auto same = [&](const Slot& s) {
-        if (s.hash != h || s.head != head || s.text.size() != bytes.size())
-            return false;
-        const char16_t* t = reinterpret_cast<const char16_t*>(s.text.constData());
-        for (qsizetype i = 8; i < bytes.size(); ++i)
-            if (t[i] != uchar(bytes[i]))
-                return false;
-        return true;
-    };
-    Slot* set = &m_slots[2 * (h % Sets)];
-    if (same(set[0]))
-        return set[0].text;
-    if (same(set[1])) {
+        head = nameHead(bytes);
+        h = nameHash(bytes, head);
+        set = &m_slots[2 * (h % Sets)];
+    }
+    if (holds(set[1], bytes, head, h)) {
         std::swap(set[0], set[1]);
         return set[0].text;
     }
@@ -147,88 +101,99 @@ QString NameCache::text(QByteArrayView bytes) {
     return set[0].text;
 }
 
-QString freeText(QByteArrayView bytes) {
-    // One pass into a text of the byte count (UTF-16 is never longer): runs of ASCII, most chat
-    // text, sixteen bytes at a time; any sequence the strict rule refuses sends the whole input
-    // back byte for byte, as the support library's Utf8ToText does.
-    if (bytes.isEmpty())
-        return BytesToText(bytes);
-    const uchar* p = reinterpret_cast<const uchar*>(bytes.data());
-    const uchar* const end = p + bytes.size();
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
-    char16_t* d = begin;
-    while (p != end) {
+// Decodes UTF-8 from `p` up to `limit` into `d`; false at the first sequence the strict rule
+// refuses. Sixteen bytes can be read at any `p` before the limit, and the text has room for
+// sixteen characters more at `d` than bytes are left: an ASCII block is widened whole, and a
+// block that holds more than the rest of the input moves `p` (and `d`) past the limit by as much.
+static bool decodeUtf8(const uchar*& p, const uchar* limit, char16_t*& d) {
+    while (p < limit) {
 #ifdef __SSE2__
-        // The text has room for sixteen characters at d whenever sixteen bytes are left at p (it
-        // is never ahead of the bytes), so a block is widened whole and only its ASCII part kept.
-        while (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-            const int high = _mm_movemask_epi8(v);
-            if (high) {
-                const int ascii = __builtin_ctz(unsigned(high));
-                p += ascii;
-                d += ascii;
-                break;
-            }
+        // Runs of ASCII, most chat text, sixteen bytes at a time; a block is widened whole and
+        // only its ASCII part kept.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        const int high = _mm_movemask_epi8(v);
+        if (!high) {
             p += 16;
             d += 16;
+            continue;
         }
-        if (end - p >= 8 && end - p < 16) {
-            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            if (!(_mm_movemask_epi8(v) & 0xFF)) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-                p += 8;
-                d += 8;
-            }
-        }
-        if (p == end)
-            break;
-#endif
+        const int ascii = __builtin_ctz(unsigned(high));
+        p += ascii;
+        d += ascii;
+        if (p >= limit)
+            return true;
+        const uchar b0 = *p;
+#else
         const uchar b0 = *p;
         if (b0 < 0x80) {
             *d++ = b0;
             ++p;
             continue;
         }
-        int extra;
-        char32_t cp, min;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            extra = 1;
-            cp = b0 & 0x1F;
-            min = 0x80;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            extra = 2;
-            cp = b0 & 0x0F;
-            min = 0x800;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            extra = 3;
-            cp = b0 & 0x07;
-            min = 0x10000;
-        } else {
-            return BytesToText(bytes);
-        }
-        if (end - p <= extra)
-            return BytesToText(bytes);
-        for (int k = 1; k <= extra; ++k) {
-            if ((p[k] & 0xC0) != 0x80)
-                return BytesToText(bytes);
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return BytesToText(bytes);
-        if (cp >= 0x10000) {
+#endif
+        // Two bytes first: the letters beyond ASCII of most chat text (umlauts, accents).
+        if (b0 < 0xC2) // a continuation byte, or the lead of an overlong form
+            return false;
+        if (b0 < 0xE0) {
+            if ((p[1] & 0xC0) != 0x80)
+                return false;
+            *d++ = char16_t(((b0 & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (b0 < 0xF0) {
+            if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            const char16_t c = char16_t(((b0 & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+                return false;
+            *d++ = c;
+            p += 3;
+        } else if (b0 <= 0xF4) {
+            if ((p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return false;
+            const char32_t cp =
+                (char32_t(b0 & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return false;
             *d++ = QChar::highSurrogate(cp);
             *d++ = QChar::lowSurrogate(cp);
+            p += 4;
         } else {
-            *d++ = char16_t(cp);
+            return false;
         }
-        p += extra + 1;
     }
-    if (d - begin != out.size())
-        out.resize(d - begin); // shorter: keeps the allocation
+    return true;
+}
+
+QString freeText(QByteArrayView bytes) {
+    // One pass into a text of the byte count (UTF-16 is never longer) and sixteen characters
+    // more; any sequence the strict rule refuses sends the whole input back byte for byte, as the
+    // support library's Utf8ToText does. The input is read in place while sixteen bytes are left;
+    // the last ones are read from a copy padded with zeros, so that no read passes the input's
+    // end (and a sequence cut off there meets a zero, which no sequence continues with).
+    if (bytes.isEmpty())
+        return BytesToText(bytes);
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.data());
+    const uchar* const end = p + bytes.size();
+    QString out(bytes.size() + 16, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* d = begin;
+    if (end - p >= 16 && !decodeUtf8(p, end - 15, d))
+        return BytesToText(bytes);
+    if (p < end) {
+        alignas(16) uchar tail[32] = {};
+        const qsizetype left = end - p;
+        memcpy(tail, p, size_t(left));
+        const uchar* t = tail;
+        if (!decodeUtf8(t, tail + left, d))
+            return BytesToText(bytes);
+        d -= t - (tail + left); // the padding widened past the end
+    }
+    // The text is this function's alone and only gets shorter: its length is set as resize()
+    // would set it, without the call.
+    out.data_ptr().size = d - begin;
+    *d = u'\0';
     return out;
 }
 
@@ -269,7 +234,29 @@ QString cutMessage(const QString& text) {
     return text.left(n);
 }
 
+// The decimal digits of a value that is not negative, written backwards from `end`.
+static char16_t* digitsBefore(char16_t* end, quint32 value) {
+    do {
+        *--end = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    return end;
+}
+
 QString idleText(qint32 seconds) {
+    if (seconds >= 0) {
+        // Built in place: one allocation for the text, none for its pieces.
+        char16_t buffer[24];
+        char16_t* const end = buffer + std::size(buffer);
+        char16_t* p = end;
+        *--p = u's';
+        p = digitsBefore(p, quint32(seconds < 60 ? seconds : seconds % 60));
+        if (seconds >= 60) {
+            *--p = u'm';
+            p = digitsBefore(p, quint32(seconds / 60));
+        }
+        return QString(reinterpret_cast<const QChar*>(p), end - p);
+    }
     if (seconds < 60)
         return QString::number(seconds) + u's';
     return QString::number(seconds / 60) + u'm' + QString::number(seconds % 60) + u's';

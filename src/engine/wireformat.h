@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <QByteArrayView>
 #include <QString>
@@ -80,7 +81,19 @@ private:
 QByteArrayView getField(QByteArrayView text, qsizetype start, bool toEnd = true);
 
 // The numeric value of the leading digits, saturated to 32 bits; 0 when there are none.
-qint32 toInt(QByteArrayView text);
+qint32 toIntSaturated(QByteArrayView text);
+inline qint32 toInt(QByteArrayView text) {
+    // Nine digits cannot pass the limit: the fields of a flood (rights, counts) take this road.
+    if (text.size() > 9)
+        return toIntSaturated(text);
+    qint32 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 // A byte string as text: one character per byte.
 inline QString text(QByteArrayView bytes) {
@@ -91,9 +104,60 @@ inline QString text(QByteArrayView bytes) {
 // the first time (shared, no new allocation). A flood repeats a few channels and nicks on every
 // line. Two places per hash value, the one used last first, so two busy names that share a
 // value do not push each other out; its size stays fixed whatever the server sends.
+// The first eight bytes of a name as a number (zeros past its end). A shorter name is read in
+// two overlapping loads (never past its end) instead of byte by byte.
+inline quint64 nameHead(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const qsizetype n = bytes.size();
+    if (n >= 8) {
+        quint64 w;
+        memcpy(&w, p, 8);
+        return w;
+    }
+    if (n >= 4) {
+        quint32 lo, hi;
+        memcpy(&lo, p, 4);
+        memcpy(&hi, p + n - 4, 4);
+        return quint64(lo) | (quint64(hi) << (8 * (n - 4)));
+    }
+    if (n == 0)
+        return 0;
+    return quint64(uchar(p[0])) | (quint64(uchar(p[n / 2])) << (8 * (n / 2))) |
+           (quint64(uchar(p[n - 1])) << (8 * (n - 1)));
+}
+
+inline quint32 nameHash(QByteArrayView bytes, quint64 head) {
+    // Eight bytes at a time, multiplied; the top half of the last product depends on every byte.
+    constexpr quint64 k = 0x9E3779B97F4A7C15ULL;
+    quint64 h = (quint64(bytes.size()) ^ head) * k;
+    // Past the head, eight bytes at a time; the last eight of the name end the run (they overlap
+    // the ones before when the length is no multiple of eight: one load, not a piecewise copy).
+    const char* p = bytes.data() + 8;
+    const char* const last = bytes.data() + bytes.size() - 8;
+    for (qsizetype n = bytes.size() - 8; n > 0; n -= 8, p += 8) {
+        quint64 w;
+        memcpy(&w, n >= 8 ? p : last, 8);
+        h ^= h >> 29;
+        h = (h ^ w) * k;
+    }
+    h = (h ^ (h >> 32)) * k;
+    return quint32(h >> 32);
+}
+
 class NameCache {
 public:
-    QString text(QByteArrayView bytes);
+    // Inline: the hit, the common case, is a few loads and compares at the caller; the rest is
+    // left to miss().
+    QString text(QByteArrayView bytes) {
+        if (bytes.size() > MaxCachedLength || bytes.isEmpty() || !m_slots)
+            return miss(bytes, nullptr, 0, 0);
+        const quint64 head = nameHead(bytes);
+        const quint32 h = nameHash(bytes, head);
+        Slot* set = &m_slots[2 * (h % Sets)];
+        if (holds(set[0], bytes, head, h))
+            return set[0].text;
+        return miss(bytes, set, head, h);
+    }
 
 private:
     static constexpr qsizetype Sets = 4096;
@@ -103,6 +167,18 @@ private:
         quint64 head = 0; // its first eight bytes
         quint32 hash = 0;
     };
+    QString miss(QByteArrayView bytes, Slot* set, quint64 head, quint32 hash);
+    // Most names are at most eight bytes: then the head alone tells.
+    static bool holds(const Slot& s, QByteArrayView bytes, quint64 head, quint32 h) {
+        if (s.hash != h || s.head != head || s.text.size() != bytes.size())
+            return false;
+        const char16_t* t = reinterpret_cast<const char16_t*>(s.text.constData());
+        for (qsizetype i = 8; i < bytes.size(); ++i)
+            if (t[i] != uchar(bytes[i]))
+                return false;
+        return true;
+    }
+
     std::unique_ptr<Slot[]> m_slots; // Sets pairs
 };
 

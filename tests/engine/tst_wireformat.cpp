@@ -16,6 +16,7 @@ private slots:
     void splitAll();
     void getField_data();
     void getField();
+    void fieldReader();
     void toInt_data();
     void toInt();
     void checks_data();
@@ -116,6 +117,39 @@ void TestWireFormat::getField() {
     QFETCH(bool, toEnd);
     QCOMPARE(BytesToText(wire::getField(text, start, toEnd)),
              GetField(BytesToText(text), QStringLiteral("#"), start, toEnd));
+}
+
+// Fields read one by one agree with a plain scan for separators, whatever the length of the
+// text, where it starts and where its separators fall (within, across and after 16-byte blocks).
+void TestWireFormat::fieldReader() {
+    QRandomGenerator rng(99);
+    for (int i = 0; i < 20000; ++i) {
+        const char sep = rng.bounded(2) ? '#' : ':';
+        QByteArray text(rng.bounded(0, 70), 'x');
+        for (char& c : text) {
+            const int r = rng.bounded(8);
+            c = r == 0 ? '#' : r == 1 ? ':' : char('a' + r);
+        }
+        const qsizetype start = rng.bounded(0, int(text.size()) + 2);
+        QList<QByteArray> expected;
+        qsizetype at = qMin(start, text.size());
+        for (qsizetype k = at; k < text.size(); ++k) {
+            if (text[k] == sep) {
+                expected << text.mid(at, k - at);
+                at = k + 1;
+            }
+        }
+        const QByteArray rest = text.mid(at);
+        wire::FieldReader r(text, start, sep);
+        QList<QByteArray> got;
+        QByteArrayView field;
+        while (r.take(field))
+            got << field.toByteArray();
+        QVERIFY(!r.take(field));
+        if (got != expected || r.rest() != rest)
+            QFAIL(qPrintable(
+                QStringLiteral("text %1 from %2 by %3").arg(QString::fromLatin1(text)).arg(start).arg(sep)));
+    }
 }
 
 void TestWireFormat::toInt_data() {
@@ -241,15 +275,33 @@ void TestWireFormat::freeText() {
 }
 
 void TestWireFormat::freeTextAgreesWithUtf8ToText() {
-    // Random byte strings built mostly from UTF-8 lead and continuation bytes.
+    // Random byte strings built mostly from UTF-8 lead and continuation bytes, between runs of
+    // ASCII and whole sequences, so that faults fall anywhere in or across sixteen-byte blocks
+    // and near the end.
     QRandomGenerator rng(1234);
     const uchar pool[] = {'a',  0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
                           0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xBB, 0xBE};
+    const QByteArray whole[] = {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xC2\x80"};
     for (int i = 0; i < 200000; ++i) {
         QByteArray b;
         const int n = rng.bounded(1, 7);
         for (int k = 0; k < n; ++k)
             b += char(pool[rng.bounded(int(sizeof pool))]);
+        if (wire::freeText(b) != Utf8ToText(b))
+            QFAIL(qPrintable(QString(u"differs for " + QString::fromLatin1(b.toHex(' ')))));
+    }
+    for (int i = 0; i < 100000; ++i) {
+        QByteArray b;
+        const int pieces = rng.bounded(1, 12);
+        for (int k = 0; k < pieces; ++k) {
+            const int kind = rng.bounded(10);
+            if (kind < 4)
+                b += QByteArray(rng.bounded(1, 20), char('A' + rng.bounded(26)));
+            else if (kind < 9)
+                b += whole[rng.bounded(int(std::size(whole)))];
+            else
+                b += char(pool[rng.bounded(int(sizeof pool))]);
+        }
         if (wire::freeText(b) != Utf8ToText(b))
             QFAIL(qPrintable(QString(u"differs for " + QString::fromLatin1(b.toHex(' ')))));
     }
