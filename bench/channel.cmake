@@ -6,3 +6,4 @@ target_link_libraries(bench_channel PRIVATE norvo_common_cfg norvo_ui_mainwindow
 target_include_directories(bench_channel PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 set_target_properties(bench_channel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 add_dependencies(bench_channel norvo-localserver)
+norvo_order_functions(bench_channel)

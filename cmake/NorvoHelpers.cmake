@@ -28,6 +28,25 @@ if(NORVO_FUZZ)
   target_link_options(norvo_common_cfg INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The functions a start runs, and those a chat runs, are laid out together in the programs
+# (cmake/function-order.txt, written by scripts/function-order.sh): the system maps code in 64 KiB
+# runs around each page a program touches, so with them spread over the whole program a started
+# client held nearly all of its code. Needs lld; without it the linker keeps its own order.
+find_program(NORVO_LLD NAMES ld.lld)
+if(NORVO_LLD AND NOT NORVO_SANITIZE AND NOT NORVO_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(NORVO_FUNCTION_ORDER ${PROJECT_SOURCE_DIR}/cmake/function-order.txt)
+  target_compile_options(norvo_common_cfg INTERFACE -ffunction-sections)
+endif()
+
+# norvo_order_functions(<target>): links the executable or module in that order, where it can.
+function(norvo_order_functions target)
+  if(NORVO_FUNCTION_ORDER)
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${NORVO_FUNCTION_ORDER}"
+                        "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${NORVO_FUNCTION_ORDER})
+  endif()
+endfunction()
+
 # norvo_add_library(<name> SOURCES ... [LIBS ...])
 # One static library per layer; headers are included as "<layer>/<file>.h" from src/.
 function(norvo_add_library name)
@@ -89,5 +108,6 @@ endfunction()
 # norvo_program(<target>): one of the installed programs; it reports the project's version.
 function(norvo_program target)
   target_compile_definitions(${target} PRIVATE NORVO_VERSION="${PROJECT_VERSION}")
+  norvo_order_functions(${target})
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

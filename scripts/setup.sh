@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config lld
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-translations-l10n
   libqt6svg6 qt6-svg-dev qtkeychain-qt6-dev zlib1g-dev
   clang-14 libclang-rt-14-dev clang-format
