@@ -46,16 +46,18 @@ const QPixmap& DrawingIconEngine::decoded(qsizetype index) {
         m_pixmaps.resize(m_sizes.size());
     QPixmap& pixmap = m_pixmaps[index];
     if (pixmap.isNull()) {
-        // The format named and not guessed: guessing asks every image plugin, loading them all.
-        QImageReader reader(m_pattern.arg(m_sizes.at(index)), "png");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (!image.isNull()) {
-            pixmap = QPixmap::fromImage(image);
+        pixmap = readDrawing(m_pattern.arg(m_sizes.at(index)));
+        if (!pixmap.isNull())
             ++g_decoded;
-        }
     }
     return pixmap;
+}
+
+QPixmap DrawingIconEngine::readDrawing(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QSize DrawingIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::State) {

@@ -30,6 +30,9 @@ public:
 
     // Decoded drawings held by all icons of this kind (for tests and diagnostics).
     static int decodedDrawings();
+    // One drawing read as PNG by its name: a file of unnamed format is offered to every image
+    // plugin first, which loads them all.
+    static QPixmap readDrawing(const QString& path);
 
 private:
     // The index of the smallest drawing that covers size, else of the largest.

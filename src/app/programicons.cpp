@@ -2,6 +2,8 @@
 
 #include "app/drawingiconengine.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <utility>
 
@@ -136,5 +138,10 @@ QPixmap ProgramIcons::operatorBullet(int level) {
     }
     ensureResources();
     // The icon picks the "@2x" drawing on a double-density screen.
-    return QIcon(QStringLiteral(":/icons/bullets/%1.png").arg(QLatin1String(names[level]))).pixmap(size);
+    const QString drawing = QStringLiteral(":/icons/bullets/") + QLatin1String(names[level]);
+    QIcon icon;
+    icon.addPixmap(DrawingIconEngine::readDrawing(drawing + QStringLiteral(".png")));
+    if (qApp->devicePixelRatio() > 1.0)
+        icon.addPixmap(DrawingIconEngine::readDrawing(drawing + QStringLiteral("@2x.png")));
+    return icon.pixmap(size);
 }

@@ -182,6 +182,12 @@ void TstProgramIcons::operatorBullets() {
         QCOMPARE(bullet.devicePixelRatio(), level == 0 ? 1.0 : ratio);
         images << bullet.toImage();
     }
+    // As Qt's own icon of the drawing file shows them, "@2x" included.
+    for (int level : {1, 2}) {
+        const QString file =
+            QStringLiteral(":/icons/bullets/operator-%1.png").arg(level == 1 ? "temporary" : "permanent");
+        QCOMPARE(images.at(level), QIcon(file).pixmap(QSize(9, 17)).toImage());
+    }
     QVERIFY(!hasInk(images.at(0)));
     QVERIFY(hasInk(images.at(1)) && hasInk(images.at(2)));
     QVERIFY(images.at(1) != images.at(2));

@@ -1,8 +1,9 @@
 // What a started frame leaves until it is needed, in a process of its own (what a process has
-// loaded stays loaded): no image plugin at start, and the style icons it put off paint as the
-// style's own the first time they show.
+// loaded stays loaded): no image plugin at start or for a channel window's bullets, one painting
+// helper thread, and the style icons it put off paint as the style's own the first time they show.
 #include "fakewindows.h"
 
+#include "app/programicons.h"
 #include "platform/testing/fakeplatform.h"
 #include "ui/mainwindow/deferredstyleicons.h"
 #include "ui/mainwindow/frmmain.h"
@@ -73,6 +74,7 @@ class TestFrameStart : public QObject {
 private slots:
     // First: the process has read no image file yet.
     void startLoadsNoImagePlugin();
+    void userListBulletsLoadNoImagePlugin();
     void paintsWithOneHelperThread();
     void putOffIconsPaintAsTheStylesOwn_data();
     void putOffIconsPaintAsTheStylesOwn();
@@ -91,6 +93,13 @@ void TestFrameStart::startLoadsNoImagePlugin() {
         QVERIFY(arrow);
         QVERIFY(!arrow->icon().isNull());
     }
+}
+
+// Every channel window makes them.
+void TestFrameStart::userListBulletsLoadNoImagePlugin() {
+    for (int level : {1, 2})
+        QVERIFY(!ProgramIcons::operatorBullet(level).isNull());
+    QVERIFY2(mappedImagePlugins().isEmpty(), qPrintable(mappedImagePlugins().join(u'\n')));
 }
 
 void TestFrameStart::paintsWithOneHelperThread() {
