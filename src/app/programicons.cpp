@@ -102,7 +102,15 @@ QString ProgramIcons::bundledPath(int eIcon, int size) {
         return QString();
     if (std::find(std::begin(Sizes), std::end(Sizes), size) == std::end(Sizes))
         size = 16;
-    return QStringLiteral(":/icons/%1/%2.png").arg(size).arg(eIcon, 2, 10, QLatin1Char('0'));
+    return drawingPattern(eIcon).arg(size);
+}
+
+QString ProgramIcons::drawingPattern(int eIcon) {
+    // The application icon's sizes lie together (the window system takes them all at once).
+    if (eIcon == 1)
+        return QStringLiteral(":/icons/app/%1.png");
+    return QStringLiteral(":/icons/%1/") + QString::number(eIcon).rightJustified(2, u'0') +
+           QStringLiteral(".png");
 }
 
 QIcon ProgramIcons::bundled(int eIcon) {
@@ -110,10 +118,7 @@ QIcon ProgramIcons::bundled(int eIcon) {
         return QIcon();
     ensureResources();
     static const QList<int> sizes(std::begin(Sizes), std::end(Sizes));
-    return QIcon(new DrawingIconEngine(QStringLiteral(":/icons/%1/") +
-                                           QString::number(eIcon).rightJustified(2, u'0') +
-                                           QStringLiteral(".png"),
-                                       sizes));
+    return QIcon(new DrawingIconEngine(drawingPattern(eIcon), sizes));
 }
 
 QIcon ProgramIcons::icon(int eIcon) const {

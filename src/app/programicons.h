@@ -29,5 +29,8 @@ public:
     static QPixmap operatorBullet(int level);
 
 private:
+    // The resource path of eIcon's drawings, "%1" for the size.
+    static QString drawingPattern(int eIcon);
+
     mutable QHash<int, QIcon> m_icons;
 };
