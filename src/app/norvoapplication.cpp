@@ -119,10 +119,15 @@ void NorvoApplication::Initialize() {
 }
 
 void NorvoApplication::readGlobal() {
+    const QString file = m_path + QStringLiteral("global.xml");
+    // Not there before the first end of the program: the defaults hold, and nothing is thrown
+    // (an exception maps the program's unwinding tables, some 250 KiB, for nothing).
+    if (!QFileInfo::exists(file))
+        return;
     XMLDocument doc;
     XMLNodePtr top;
     try {
-        doc.Load(m_path + QStringLiteral("global.xml"));
+        doc.Load(file);
         top = doc.First();
     } catch (const NorvoError&) {
         return;
