@@ -145,7 +145,9 @@ QString ClientPaths(const QString& dataDir) {
            (deployment.isEmpty() ? QStringLiteral("built-in defaults") : deployment) +
            QStringLiteral("\nsound themes: ") + found(QFileInfo(themes).isDir() ? themes : QString()) +
            QStringLiteral("\nnetwork module: ") + found(ModuleFile(QStringLiteral("norvo-net"))) +
-           QStringLiteral("\nsound module: ") + found(ModuleFile(QStringLiteral("norvo-sound"))) + u'\n';
+           QStringLiteral("\nsound module: ") + found(ModuleFile(QStringLiteral("norvo-sound"))) +
+           QStringLiteral("\nkeychain module: ") + found(ModuleFile(QStringLiteral("norvo-keychain"))) +
+           u'\n';
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/norvoapplication.h"
 
-#include "app/keychainstore.h"
+#include "app/modulesecretstore.h"
 #include "app/settingsreading.h"
 #include "app/soundplayer.h"
 #include "app/xmldocument.h"
@@ -59,7 +59,7 @@ QString numberText(float value) {
 } // namespace
 
 NorvoApplication::NorvoApplication(const QString& dataDir, QObject* parent)
-    : QObject(parent), m_secrets(std::make_shared<KeychainStore>()) {
+    : QObject(parent), m_secrets(std::make_shared<ModuleSecretStore>()) {
     m_path = withSeparator(dataDir.isEmpty()
                                ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                      QStringLiteral("/norvo-client")

@@ -30,6 +30,14 @@ void* LoadModuleEntry(const QString& name, const char* entry, QString* why) {
     return nullptr;
 }
 
+void* LoadOptionalModuleEntry(const QString& name, const char* entry, const char* without) {
+    QString why;
+    void* found = LoadModuleEntry(name, entry, &why);
+    if (!found)
+        qDebug().noquote() << without << why;
+    return found;
+}
+
 QString ModuleFile(const QString& name) {
     for (const QString& place : modulePlaces()) {
         const QFileInfo file(place + u'/' + name + QStringLiteral(".so"));

@@ -1,5 +1,7 @@
 #include "app/keychainstore.h"
 
+#include "common/withoutkeyring.h"
+
 #include <optional>
 #include <QCoreApplication>
 #include <QTimer>
@@ -57,14 +59,6 @@ void TstKeychain::storeGoneBeforeItsAnswer() {
     QVERIFY(!answered);
 }
 
-int main(int argc, char** argv) {
-    // A session bus that does not exist: the keyring backends fail (or time out) instead of
-    // reaching a real keyring of the machine running the tests.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/norvo-test-bus");
-    qunsetenv("DISPLAY");
-    QCoreApplication app(argc, argv);
-    TstKeychain test;
-    return QTest::qExec(&test, argc, argv);
-}
+NORVO_TEST_MAIN_WITHOUT_KEYRING(TstKeychain)
 
 #include "tst_keychain.moc"

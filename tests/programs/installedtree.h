@@ -40,7 +40,7 @@ inline void checkFilesInPlace(const QDir& prefix) {
         u"\\.desktop|share/metainfo/" + QRegularExpression::escape(id) +
         u"\\.metainfo\\.xml|share/icons/hicolor/([0-9]+x[0-9]+/apps/norvo-client\\.png|scalable/apps/"
         u"norvo-client\\.svg)|share/norvo-client/deployment\\.ini|share/norvo-client/themes/default/"
-        u"[a-z]+\\.wav|lib(/[a-z0-9_-]+)?/norvo-client/norvo-(net|sound)\\.so)$");
+        u"[a-z]+\\.wav|lib(/[a-z0-9_-]+)?/norvo-client/norvo-(net|sound|keychain)\\.so)$");
     QStringList found;
     QDirIterator it(prefix.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -48,9 +48,9 @@ inline void checkFilesInPlace(const QDir& prefix) {
         QVERIFY2(allowed.match(relative).hasMatch(), qPrintable(u"unexpected file " + relative));
         found << relative;
     }
-    // The network module and the sound player, which the programs load at their first
-    // connection and sound.
-    for (const char* module : {"norvo-net", "norvo-sound"})
+    // The network module, the sound player and the keyring, which the programs load at their
+    // first connection, sound and saved or read password.
+    for (const char* module : {"norvo-net", "norvo-sound", "norvo-keychain"})
         QVERIFY2(!found.filter(QRegularExpression(u"/norvo-client/" + QLatin1String(module) + u"\\.so$"))
                       .isEmpty(),
                  qPrintable(found.join(u'\n')));
@@ -116,17 +116,18 @@ inline void checkProgramsRunInstalled(const QDir& prefix) {
     const QByteArray deployment = "\ndeployment settings: " + share.toUtf8() + "/deployment.ini\n";
     const QByteArray sounds = "\nsound themes: " + share.toUtf8() + "/themes\n";
     QVERIFY2(run.out.contains(deployment) && run.out.contains(sounds), run.describe());
-    for (const char* module : {"network", "sound"}) {
+    for (const char* module : {"network", "sound", "keychain"}) {
         const QByteArray line = "\n" + QByteArray(module) + " module: ";
         QVERIFY2(run.out.contains(QByteArray(line + prefix.absolutePath().toUtf8())), run.describe());
     }
-    // Started, the client maps neither Qt Network nor Qt Multimedia: the modules bring them
-    // at the first connection and sound.
+    // Started, the client maps neither Qt Network nor Qt Multimedia nor QtKeychain: the
+    // modules bring them at the first connection, sound and password.
     QProcessEnvironment tracing = env;
     tracing.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
     run = runProgram(prefix.filePath(QStringLiteral("bin/norvo-client")), {}, tracing);
     QVERIFY2(run.exitCode == 0 && run.out.contains("libQt6Widgets"), run.describe());
-    for (const char* library : {"libQt6Network", "libQt6Multimedia", "libgssapi", "libproxy"})
+    for (const char* library :
+         {"libQt6Network", "libQt6Multimedia", "libgssapi", "libproxy", "libqt6keychain"})
         QVERIFY2(!run.out.contains(library),
                  qPrintable(QString::fromLatin1(library) + u'\n' + run.describe()));
     // The scripted client shares the application object: its first start copies the shipped

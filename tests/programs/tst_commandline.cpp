@@ -141,6 +141,7 @@ void TstCommandLine::ownOptionsStillWork() {
     QVERIFY2(run.out.contains("\nsound themes: " NORVO_BIN_DIR "/themes\n"), run.describe());
     QVERIFY2(run.out.contains("\nnetwork module: " NORVO_BIN_DIR "/norvo-net.so\n"), run.describe());
     QVERIFY2(run.out.contains("\nsound module: " NORVO_BIN_DIR "/norvo-sound.so\n"), run.describe());
+    QVERIFY2(run.out.contains("\nkeychain module: " NORVO_BIN_DIR "/norvo-keychain.so\n"), run.describe());
 
     run = runProgram(binary("norvo-localserver"), {"--port-base", "20000", "--dump-config"});
     QVERIFY2(run.exitCode == 0, run.describe());
