@@ -316,8 +316,9 @@ void NorvoEngine::onChannelLine(QByteArrayView line) {
     const char type = f[3][0];
     const QByteArrayView payload = f[4];
     if (isMsgType(type)) {
-        emit evChnMsg(m_names.text(f[0]), m_names.text(f[1]), wire::freeText(payload), qint32(uchar(type)),
-                      rights);
+        QString text = wire::freeText(payload, m_spareText);
+        emit evChnMsg(m_names.text(f[0]), m_names.text(f[1]), text, qint32(uchar(type)), rights);
+        wire::handBack(m_spareText, std::move(text));
         return;
     }
     if (type == '0') {
@@ -373,8 +374,11 @@ void NorvoEngine::onDialogLine(QByteArrayView line) {
     const qint32 rights = wire::toInt(f[2]);
     const char type = f[3][0];
     if (isMsgType(type)) {
-        if (!dialogScrollDrops(f[0]))
-            emit evDiaMsg(m_names.text(f[0]), wire::freeText(f[4]), qint32(uchar(type)), f[1] == "1", rights);
+        if (!dialogScrollDrops(f[0])) {
+            QString text = wire::freeText(f[4], m_spareText);
+            emit evDiaMsg(m_names.text(f[0]), text, qint32(uchar(type)), f[1] == "1", rights);
+            wire::handBack(m_spareText, std::move(text));
+        }
         return;
     }
     if (type == '0') {
@@ -437,6 +441,42 @@ void NorvoEngine::onDialogControl(const QString& peer, QByteArrayView payload, q
 // ---------------------------------------------------------------------------------------------
 // Lists and channel state
 
+// One entry of a user list, "name:rights:flags[:...]", up to the next "#" or the end: where
+// it ends and where its first three colons are (null where there are fewer).
+struct UserEntry {
+    const char* end;
+    const char* colon[3];
+};
+
+static UserEntry cutUserEntry(const char* p, const char* end) {
+    UserEntry e{end, {nullptr, nullptr, nullptr}};
+#ifdef __SSE2__
+    // An entry is about a dozen bytes: its "#" and colons are mostly in one sixteen-byte block.
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hashes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('#'))));
+        if (hashes) {
+            const int k = __builtin_ctz(hashes);
+            e.end = p + k;
+            unsigned colons =
+                unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & ((1u << k) - 1);
+            for (int i = 0; i < 3 && colons; ++i, colons &= colons - 1)
+                e.colon[i] = p + __builtin_ctz(colons);
+            return e;
+        }
+    }
+#endif
+    if (const void* hash = memchr(p, '#', size_t(end - p)))
+        e.end = static_cast<const char*>(hash);
+    for (int i = 0; i < 3; ++i) {
+        const char* from = i ? e.colon[i - 1] + 1 : p;
+        e.colon[i] = static_cast<const char*>(memchr(from, ':', size_t(e.end - from)));
+        if (!e.colon[i])
+            break;
+    }
+    return e;
+}
+
 void NorvoEngine::onUserList(QByteArrayView line) {
     // channel#name:rights:flags#... ; an entry without flags (no second ":") is skipped, and so
     // are empty entries.
@@ -449,25 +489,27 @@ void NorvoEngine::onUserList(QByteArrayView line) {
         return;
     // About a dozen bytes an entry: room for them all at once.
     NorvoChatUsers users;
-    if (entries)
+    if (entries) {
         users.reserve(r.rest().size() / 12 + 1);
-    for (bool last = !entries; !last;) {
-        QByteArrayView entry;
-        if (!r.take(entry)) {
-            entry = r.rest();
-            last = true;
+        const char* p = r.rest().data();
+        const char* const end = p + r.rest().size();
+        for (;;) {
+            const UserEntry e = cutUserEntry(p, end);
+            const char* const* colon = e.colon;
+            if (colon[0] && colon[0] != p && colon[1]) {
+                const QByteArrayView rights(colon[0] + 1, colon[1]);
+                const char* const flagsEnd = colon[2] ? colon[2] : e.end;
+                const bool away = memchr(colon[1] + 1, 'a', size_t(flagsEnd - colon[1] - 1)) != nullptr;
+                // Through the name cache: a channel's list comes again with every join, and its
+                // nicks are the ones that then speak.
+                QString text = m_names.text(QByteArrayView(p, colon[0]));
+                NorvoChatUser user{text, wire::toInt(rights), false, away, {}, 0, {}};
+                users.add(std::move(text), std::move(user));
+            }
+            if (e.end == end)
+                break;
+            p = e.end + 1;
         }
-        wire::FieldReader parts(entry, 0, ':');
-        QByteArrayView name, rights, flags;
-        if (!parts.take(name) || name.isEmpty() || !parts.take(rights))
-            continue;
-        if (!parts.take(flags))
-            flags = parts.rest();
-        // Through the name cache: a channel's list comes again with every join, and its nicks
-        // are the ones that then speak.
-        QString text = m_names.text(name);
-        NorvoChatUser user{text, wire::toInt(rights), false, flags.contains('a'), {}, 0, {}};
-        users.add(std::move(text), std::move(user));
     }
     const QString channel = m_names.text(channelName);
     if (NorvoChannel* record = m_channels.find(channel))
@@ -612,17 +654,22 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
     case 'a':
         if (chn.isEmpty() || nick.isEmpty())
             return;
-        if (!joinFloodSuppresses(chn, nick))
-            emit evChnJoin(m_names.text(chn), m_names.text(nick), rights, wire::text(f[6]),
-                           wire::freeText(f[5]));
+        if (!joinFloodSuppresses(chn, nick)) {
+            QString text = wire::freeText(f[5], m_spareText);
+            emit evChnJoin(m_names.text(chn), m_names.text(nick), rights, wire::text(f[6]), text);
+            wire::handBack(m_spareText, std::move(text));
+        }
         countOwnJoin(nick, +1);
         return;
     case 'A':
         if (chn.isEmpty() || nick.isEmpty())
             return;
         if (!(m_joinFlood.suppressed && chn == QByteArrayView(m_joinFlood.channel) &&
-              nick == QByteArrayView(m_joinFlood.nick)))
-            emit evChnLeave(m_names.text(chn), m_names.text(nick), rights, wire::freeText(f[5]));
+              nick == QByteArrayView(m_joinFlood.nick))) {
+            QString text = wire::freeText(f[5], m_spareText);
+            emit evChnLeave(m_names.text(chn), m_names.text(nick), rights, text);
+            wire::handBack(m_spareText, std::move(text));
+        }
         countOwnJoin(nick, -1);
         return;
     case 'B':

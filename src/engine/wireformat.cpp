@@ -81,24 +81,23 @@ qint32 toIntSaturated(QByteArrayView text) {
 
 // A name not in its set's first place: the second place, or a new entry; a name too long or
 // empty is not kept.
-QString NameCache::miss(QByteArrayView bytes, Slot* set, quint64 head, quint32 h) {
+QString NameCache::miss(QByteArrayView bytes, Set* set, quint64 head) {
     if (bytes.size() > MaxCachedLength || bytes.isEmpty())
         return QString::fromLatin1(bytes);
     if (!set) {
-        m_slots = std::make_unique<Slot[]>(2 * Sets);
+        m_sets = std::make_unique<Set[]>(Sets);
         head = nameHead(bytes);
-        h = nameHash(bytes, head);
-        set = &m_slots[2 * (h % Sets)];
+        set = &m_sets[nameHash(bytes, head) % Sets];
     }
-    if (holds(set[1], bytes, head, h)) {
-        std::swap(set[0], set[1]);
-        return set[0].text;
+    Slot* slot = set->slot;
+    if (holds(slot[1], bytes, head)) {
+        std::swap(slot[0], slot[1]);
+        return slot[0].text;
     }
-    set[1] = std::move(set[0]);
-    set[0].text = QString::fromLatin1(bytes);
-    set[0].hash = h;
-    set[0].head = head;
-    return set[0].text;
+    slot[1] = std::move(slot[0]);
+    slot[0].text = QString::fromLatin1(bytes);
+    slot[0].head = head;
+    return slot[0].text;
 }
 
 // Decodes UTF-8 from `p` up to `limit` into `d`; false at the first sequence the strict rule
@@ -166,17 +165,16 @@ static bool decodeUtf8(const uchar*& p, const uchar* limit, char16_t*& d) {
     return true;
 }
 
-QString freeText(QByteArrayView bytes) {
-    // One pass into a text of the byte count (UTF-16 is never longer) and sixteen characters
-    // more; any sequence the strict rule refuses sends the whole input back byte for byte, as the
-    // support library's Utf8ToText does. The input is read in place while sixteen bytes are left;
-    // the last ones are read from a copy padded with zeros, so that no read passes the input's
-    // end (and a sequence cut off there meets a zero, which no sequence continues with).
-    if (bytes.isEmpty())
-        return BytesToText(bytes);
+// Decodes into `out`, which nobody else holds and which has room for sixteen characters more
+// than the byte count.
+static QString decodeInto(QByteArrayView bytes, QString out) {
+    // One pass (UTF-16 is never longer than the bytes); any sequence the strict rule refuses
+    // sends the whole input back byte for byte, as the support library's Utf8ToText does. The
+    // input is read in place while sixteen bytes are left; the last ones are read from a copy
+    // padded with zeros, so that no read passes the input's end (and a sequence cut off there
+    // meets a zero, which no sequence continues with).
     const uchar* p = reinterpret_cast<const uchar*>(bytes.data());
     const uchar* const end = p + bytes.size();
-    QString out(bytes.size() + 16, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* d = begin;
     if (end - p >= 16 && !decodeUtf8(p, end - 15, d))
@@ -190,11 +188,32 @@ QString freeText(QByteArrayView bytes) {
             return BytesToText(bytes);
         d -= t - (tail + left); // the padding widened past the end
     }
-    // The text is this function's alone and only gets shorter: its length is set as resize()
-    // would set it, without the call.
+    // The text is this function's alone and has the room: its length is set as resize() would
+    // set it, without the call.
     out.data_ptr().size = d - begin;
     *d = u'\0';
     return out;
+}
+
+QString freeText(QByteArrayView bytes) {
+    if (bytes.isEmpty())
+        return BytesToText(bytes);
+    return decodeInto(bytes, QString(bytes.size() + 16, Qt::Uninitialized));
+}
+
+QString freeText(QByteArrayView bytes, QString& spare) {
+    if (bytes.isEmpty())
+        return BytesToText(bytes);
+    QString out = std::move(spare);
+    if (!out.isDetached() || out.capacity() < bytes.size() + 16)
+        out = QString(bytes.size() + 16, Qt::Uninitialized);
+    return decodeInto(bytes, std::move(out));
+}
+
+void handBack(QString& spare, QString&& text) {
+    // A text some receiver kept is theirs now; a big one is not held on to between lines.
+    if (text.isDetached() && text.capacity() <= MaxSpareLength)
+        spare = std::move(text);
 }
 
 static bool holdsAny(QStringView text, QStringView forbidden) {

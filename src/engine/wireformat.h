@@ -100,10 +100,6 @@ inline QString text(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
 
-// Names (channels, nicks) as text, remembered: a name seen again comes back as the text made
-// the first time (shared, no new allocation). A flood repeats a few channels and nicks on every
-// line. Two places per hash value, the one used last first, so two busy names that share a
-// value do not push each other out; its size stays fixed whatever the server sends.
 // The first eight bytes of a name as a number (zeros past its end). A shorter name is read in
 // two overlapping loads (never past its end) instead of byte by byte.
 inline quint64 nameHead(QByteArrayView bytes) {
@@ -144,33 +140,41 @@ inline quint32 nameHash(QByteArrayView bytes, quint64 head) {
     return quint32(h >> 32);
 }
 
+// Names (channels, nicks) as text, remembered: a name seen again comes back as the text made
+// the first time (shared, no new allocation). A flood repeats a few channels and nicks on every
+// line. Two places per hash value, the one used last first, so two busy names that share a
+// value do not push each other out; its size stays fixed whatever the server sends.
+// 4096 names in 128 KiB: a lookup that misses the processor's cache costs about what it saves
+// over a new text, so a bigger table (more names kept, each met more rarely) does not pay.
 class NameCache {
 public:
     // Inline: the hit, the common case, is a few loads and compares at the caller; the rest is
     // left to miss().
     QString text(QByteArrayView bytes) {
-        if (bytes.size() > MaxCachedLength || bytes.isEmpty() || !m_slots)
-            return miss(bytes, nullptr, 0, 0);
+        if (bytes.size() > MaxCachedLength || bytes.isEmpty() || !m_sets)
+            return miss(bytes, nullptr, 0);
         const quint64 head = nameHead(bytes);
-        const quint32 h = nameHash(bytes, head);
-        Slot* set = &m_slots[2 * (h % Sets)];
-        if (holds(set[0], bytes, head, h))
-            return set[0].text;
-        return miss(bytes, set, head, h);
+        Set& set = m_sets[nameHash(bytes, head) % Sets];
+        if (holds(set.slot[0], bytes, head))
+            return set.slot[0].text;
+        return miss(bytes, &set, head);
     }
 
 private:
-    static constexpr qsizetype Sets = 4096;
+    static constexpr qsizetype Sets = 2048;
     static constexpr qsizetype MaxCachedLength = 64;
     struct Slot {
         QString text;     // the name's bytes, one character each
         quint64 head = 0; // its first eight bytes
-        quint32 hash = 0;
     };
-    QString miss(QByteArrayView bytes, Slot* set, quint64 head, quint32 hash);
-    // Most names are at most eight bytes: then the head alone tells.
-    static bool holds(const Slot& s, QByteArrayView bytes, quint64 head, quint32 h) {
-        if (s.hash != h || s.head != head || s.text.size() != bytes.size())
+    // A set fills one cache line: a lookup touches that line and the name's own.
+    struct alignas(64) Set {
+        Slot slot[2];
+    };
+    QString miss(QByteArrayView bytes, Set* set, quint64 head);
+    // Most names are at most eight bytes: then the head and the length alone tell.
+    static bool holds(const Slot& s, QByteArrayView bytes, quint64 head) {
+        if (s.head != head || s.text.size() != bytes.size())
             return false;
         const char16_t* t = reinterpret_cast<const char16_t*>(s.text.constData());
         for (qsizetype i = 8; i < bytes.size(); ++i)
@@ -179,12 +183,19 @@ private:
         return true;
     }
 
-    std::unique_ptr<Slot[]> m_slots; // Sets pairs
+    std::unique_ptr<Set[]> m_sets;
 };
 
 // Received free text: UTF-8 decoded as the support library's Utf8ToText does (input that is not
 // valid UTF-8 comes back byte for byte), by a faster road for the common cases.
 QString freeText(QByteArrayView bytes);
+
+// The same into a buffer handed on from line to line: `spare` (left empty) lends its allocation
+// when nobody else holds it and it has the room, and handBack() keeps a text's allocation in
+// `spare` once the text's receivers are done with it and none kept it.
+QString freeText(QByteArrayView bytes, QString& spare);
+void handBack(QString& spare, QString&& text);
+constexpr qsizetype MaxSpareLength = 4096; // characters; a longer text's allocation is let go
 
 // Argument checks of the outbound commands.
 bool isLegalNick(QStringView text);    // non-empty; no space, "#", CR or LF

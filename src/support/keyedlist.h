@@ -25,16 +25,22 @@ public:
             ::operator delete(b);
     }
     void* take() {
-        if (!m_free) {
-            // 8, 16, 32, ... nodes a block, at most 1024.
-            const std::size_t count = std::min<std::size_t>(std::size_t(8) << m_blocks.size(), 1024);
-            char* block = static_cast<char*>(::operator new(count* m_size));
-            m_blocks.push_back(block);
-            for (std::size_t i = count; i-- > 0;)
-                give(block + i * m_size);
+        if (m_free) {
+            void* node = m_free;
+            m_free = *static_cast<void**>(m_free);
+            return node;
         }
-        void* node = m_free;
-        m_free = *static_cast<void**>(m_free);
+        if (m_next == m_blockEnd) {
+            // 8, 16, 32, ... nodes a block, at most 1024; handed out in order, so a block is
+            // not walked before its nodes are used.
+            const std::size_t count = std::min<std::size_t>(std::size_t(8) << m_blocks.size(), 1024);
+            m_blocks.reserve(m_blocks.size() + 1); // so that keeping the block cannot throw
+            m_next = static_cast<char*>(::operator new(count* m_size));
+            m_blocks.push_back(m_next);
+            m_blockEnd = m_next + count * m_size;
+        }
+        void* node = m_next;
+        m_next += m_size;
         return node;
     }
     void give(void* node) {
@@ -45,7 +51,9 @@ public:
 
 private:
     std::size_t m_size;
-    void* m_free = nullptr;
+    void* m_free = nullptr; // nodes given back, the next one at their start
+    char* m_next = nullptr; // the first node of the last block never handed out
+    char* m_blockEnd = nullptr;
     std::vector<void*> m_blocks;
 };
 
@@ -95,6 +103,10 @@ private:
 template <typename T> class KeyedList {
 public:
     struct Entry {
+        // Built in place in its list node from what add() or insert() took over (a constructor,
+        // not aggregate initialisation, which emplacing needs from some compilers).
+        Entry(QString&& k, T&& v) : key(std::move(k)), value(std::move(v)) {}
+
         QString key;
         T value;
     };
@@ -162,7 +174,7 @@ public:
         const qsizetype place = freePlace(key, hash);
         if (place < 0)
             return false;
-        m_items.push_back(Entry{std::move(key), std::move(value)});
+        m_items.emplace_back(std::move(key), std::move(value));
         m_places[place] = std::prev(m_items.end());
         m_hashes[place] = hash;
         return true;
@@ -176,7 +188,7 @@ public:
         auto pos = m_items.begin();
         for (qsizetype i = 0; i < before && pos != m_items.end(); ++i)
             ++pos;
-        m_places[place] = m_items.insert(pos, Entry{std::move(key), std::move(value)});
+        m_places[place] = m_items.emplace(pos, std::move(key), std::move(value));
         m_hashes[place] = hash;
         return true;
     }

@@ -2,6 +2,7 @@
 // the state the engine keeps, and the flood, scroll and ring-up windows on a fake clock.
 #include "enginetester.h"
 
+#include "support/encoding.h"
 #include "support/norvo32.h"
 #include "support/norvoerror.h"
 
@@ -27,6 +28,7 @@ private slots:
     void failureInAHandlerDropsOnlyThatLine();
     void resetDropsTheUnfinishedLine();
     void serverEndDropsTheRestOfTheArrival();
+    void keptTextsStayAsReceived();
 
     void channelRecordsFollowInfoAndUserLists();
     void friendOnlineStateUpdatesFriends();
@@ -189,6 +191,11 @@ void TestInbound::dispatch_data() {
     row("j user list", "jLobby#Anna:6:a#Bob:0:#Carl:4\n", {"ChnUserList(Lobby|[Anna:6:a,Bob:0:])"});
     row("j duplicate dropped", "jLobby#Anna:6:#anna:2:a##:1:a\n", {"ChnUserList(Lobby|[Anna:6:])"});
     row("j empty list", "jLobby\n", {"ChnUserList(Lobby|[])"});
+    // Entries longer than sixteen bytes, one whose "#" is just past sixteen, fields after the
+    // flags (an "a" there is no flag), a missing rights field, a trailing "#".
+    row("j long entries",
+        "jLobby#Annabelle_von_Hohenheim:6:a#Abcdefghijklm:1:#Bob:0::a#Carl:2:ba:more#Dora:1#\n",
+        {"ChnUserList(Lobby|[Annabelle_von_Hohenheim:6:a,Abcdefghijklm:1:,Bob:0:,Carl:2:a])"});
     row("j pseudo channel", "j#norvo#Anna:2:\n", {});
     row("j no channel", "j\n", {});
     row("k invalid", "kAnna#srv1#1.2.3.4#x\n", {"Error(4|PROTO: k invalid args|false)"});
@@ -468,6 +475,62 @@ void TestInbound::serverEndDropsTheRestOfTheArrival() {
     QCOMPARE(fx.log.take(), (QStringList{"Ping(1)", "Disconnect(|2)"}));
     QVERIFY(!fx.engine.Connected());
     QCOMPARE(NorvoEngineTester::buffered(fx.engine), 0);
+}
+
+// The receive pass hands a text's allocation on to the next line when no receiver kept the
+// text: one that keeps some of them (and changes one) finds each as it came, whatever followed.
+void TestInbound::keptTextsStayAsReceived() {
+    EngineFixture fx;
+    QStringList kept;
+    int seen = 0;
+    const auto keepEverySecond = [&](const QString& text) {
+        if (seen++ % 2 == 0)
+            kept << text;
+    };
+    QObject::connect(
+        &fx.engine, &NorvoEngine::evChnMsg, &fx.log,
+        [&](const QString&, const QString&, const QString& text, qint32, qint32) { keepEverySecond(text); });
+    QObject::connect(
+        &fx.engine, &NorvoEngine::evDiaMsg, &fx.log,
+        [&](const QString&, const QString& text, qint32, bool, qint32) { keepEverySecond(text); });
+    QObject::connect(&fx.engine, &NorvoEngine::evChnJoin, &fx.log,
+                     [&](const QString&, const QString&, qint32, const QString&, const QString& text) {
+                         keepEverySecond(text);
+                     });
+    QObject::connect(
+        &fx.engine, &NorvoEngine::evChnLeave, &fx.log,
+        [&](const QString&, const QString&, qint32, const QString& text) { keepEverySecond(text); });
+    const QList<QByteArray> texts = {"eins",    "zwei, l\xC3\xA4nger als eins",
+                                     "drei",    "vier " + QByteArray(300, 'x'),
+                                     "f\xFCnf", "sechs",
+                                     "sieben",  "acht",
+                                     "neun",    "zehn"};
+    QByteArray lines;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        switch (i % 4) {
+        case 0:
+            lines += "gLobby#Anna#2#a#" + texts[i] + '\n';
+            break;
+        case 1:
+            lines += "hAnna#0#2#a#" + texts[i] + '\n';
+            break;
+        case 2:
+            lines += "+Lobby#a#Anna#x#2#" + texts[i] + "#10.0.0.1\n";
+            break;
+        default:
+            lines += "+Lobby#A#Anna#x#2#" + texts[i] + "#10.0.0.1\n";
+            break;
+        }
+    }
+    fx.feed(lines.left(lines.size() / 2));
+    kept.first().append(QStringLiteral(" (kept)"));
+    fx.feed(lines.mid(lines.size() / 2));
+    QStringList expected;
+    for (qsizetype i = 0; i < texts.size(); i += 2)
+        expected << Utf8ToText(texts[i]);
+    expected.first().append(QStringLiteral(" (kept)"));
+    QCOMPARE(seen, int(texts.size()));
+    QCOMPARE(kept, expected);
 }
 
 void TestInbound::channelRecordsFollowInfoAndUserLists() {
