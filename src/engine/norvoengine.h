@@ -359,6 +359,7 @@ private:
     LineCutter m_cutter;
     wire::NameCache m_names;           // channel and nick texts of the receive pass
     QString m_spareText;               // a free text's allocation, handed on to the next line
+    QString m_spareAddress;            // the same for a joining user's address
     QByteArray m_pending;              // bytes that arrived while a pass was dispatching
     bool m_pendingDiscard = false;     // dropping an over-long line's rest among those bytes
     QList<qsizetype> m_pendingDropped; // where in them over-long lines were dropped (to report)

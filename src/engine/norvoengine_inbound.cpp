@@ -656,8 +656,10 @@ void NorvoEngine::onJoinLeave(QByteArrayView line) {
             return;
         if (!joinFloodSuppresses(chn, nick)) {
             QString text = wire::freeText(f[5], m_spareText);
-            emit evChnJoin(m_names.text(chn), m_names.text(nick), rights, wire::text(f[6]), text);
+            QString address = wire::text(f[6], m_spareAddress);
+            emit evChnJoin(m_names.text(chn), m_names.text(nick), rights, address, text);
             wire::handBack(m_spareText, std::move(text));
+            wire::handBack(m_spareAddress, std::move(address));
         }
         countOwnJoin(nick, +1);
         return;

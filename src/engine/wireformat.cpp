@@ -94,8 +94,11 @@ QString NameCache::miss(QByteArrayView bytes, Set* set, quint64 head) {
         std::swap(slot[0], slot[1]);
         return slot[0].text;
     }
+    // The name pushed out leaves its allocation to the new one when nobody else holds it.
+    QString text = std::move(slot[1].text);
     slot[1] = std::move(slot[0]);
-    slot[0].text = QString::fromLatin1(bytes);
+    text = QLatin1StringView(bytes.data(), bytes.size());
+    slot[0].text = std::move(text);
     slot[0].head = head;
     return slot[0].text;
 }

@@ -99,6 +99,13 @@ inline qint32 toInt(QByteArrayView text) {
 inline QString text(QByteArrayView bytes) {
     return QString::fromLatin1(bytes);
 }
+// The same into the allocation of `spare` (left empty) when nobody else holds it and it has the
+// room; see handBack().
+inline QString text(QByteArrayView bytes, QString& spare) {
+    QString out = std::move(spare);
+    out = QLatin1StringView(bytes.data(), bytes.size()); // reuses an unshared allocation with room
+    return out;
+}
 
 // The first eight bytes of a name as a number (zeros past its end). A shorter name is read in
 // two overlapping loads (never past its end) instead of byte by byte.

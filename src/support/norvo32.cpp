@@ -29,15 +29,19 @@ void SafeChars(QByteArray& bytes) {
     qsizetype i = 0;
 #ifdef __SSE2__
     // Sixteen bytes at a time, exactly: a line feed is not reported, so nearly every block passes.
+    // Two blocks share one test.
     const __m128i top = _mm_set1_epi8(31), lf = _mm_set1_epi8('\n'), del = _mm_set1_epi8(127);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const auto bad = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
         const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, top), v);
-        const __m128i bad =
-            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, lf), control), _mm_cmpeq_epi8(v, del));
-        if (_mm_movemask_epi8(bad))
+        return _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(v, lf), control), _mm_cmpeq_epi8(v, del));
+    };
+    for (; i + 32 <= n; i += 32)
+        if (_mm_movemask_epi8(_mm_or_si128(bad(i), bad(i + 16))))
+            fix(i, i + 32);
+    for (; i + 16 <= n; i += 16)
+        if (_mm_movemask_epi8(bad(i)))
             fix(i, i + 16);
-    }
 #endif
     constexpr quint64 ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
     for (; i + 8 <= n; i += 8) {

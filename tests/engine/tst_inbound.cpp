@@ -493,10 +493,13 @@ void TestInbound::keptTextsStayAsReceived() {
     QObject::connect(
         &fx.engine, &NorvoEngine::evDiaMsg, &fx.log,
         [&](const QString&, const QString& text, qint32, bool, qint32) { keepEverySecond(text); });
-    QObject::connect(&fx.engine, &NorvoEngine::evChnJoin, &fx.log,
-                     [&](const QString&, const QString&, qint32, const QString&, const QString& text) {
-                         keepEverySecond(text);
-                     });
+    QStringList addresses;
+    QObject::connect(
+        &fx.engine, &NorvoEngine::evChnJoin, &fx.log,
+        [&](const QString&, const QString&, qint32, const QString& address, const QString& text) {
+            addresses << address;
+            keepEverySecond(text);
+        });
     QObject::connect(
         &fx.engine, &NorvoEngine::evChnLeave, &fx.log,
         [&](const QString&, const QString&, qint32, const QString& text) { keepEverySecond(text); });
@@ -515,7 +518,7 @@ void TestInbound::keptTextsStayAsReceived() {
             lines += "hAnna#0#2#a#" + texts[i] + '\n';
             break;
         case 2:
-            lines += "+Lobby#a#Anna#x#2#" + texts[i] + "#10.0.0.1\n";
+            lines += "+Lobby#a#Anna#x#2#" + texts[i] + "#10.0." + QByteArray::number(i * 50) + ".1\n";
             break;
         default:
             lines += "+Lobby#A#Anna#x#2#" + texts[i] + "#10.0.0.1\n";
@@ -531,6 +534,7 @@ void TestInbound::keptTextsStayAsReceived() {
     expected.first().append(QStringLiteral(" (kept)"));
     QCOMPARE(seen, int(texts.size()));
     QCOMPARE(kept, expected);
+    QCOMPARE(addresses, (QStringList{"10.0.100.1", "10.0.300.1"}));
 }
 
 void TestInbound::channelRecordsFollowInfoAndUserLists() {

@@ -234,10 +234,19 @@ void TestWireFormat::nameCache() {
                     name[i] = '\xFF';
             names << name;
         }
+    // Every tenth text is kept while the rest push names out (whose allocations the cache then
+    // reuses): the kept ones stay as they were.
+    QList<QString> kept;
     for (int round = 0; round < 2; ++round) {
-        for (const QByteArray& n : names)
-            QCOMPARE(cache.text(n), QString::fromLatin1(n));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString t = cache.text(names[i]);
+            QCOMPARE(t, QString::fromLatin1(names[i]));
+            if (round == 0 && i % 10 == 0)
+                kept << t;
+        }
     }
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        QCOMPARE(kept[i], QString::fromLatin1(names[i * 10]));
     const QString first = cache.text("Lobby");
     const QString again = cache.text(QByteArray("Lobby"));
     QCOMPARE(again, QStringLiteral("Lobby"));
